@@ -39,8 +39,8 @@ TEST(FormDataFile, ReadsTheSampleAndReportsMissingFiles) {
     const std::string text = ReadFormDataFile(test::Fixture("formset/sample.ini"));
     EXPECT_NE(text.find("[FORM_PIT36_1]"), std::string::npos);
     EXPECT_NE(text.find("Urząd Skarbowy Warszawa-Śródmieście"), std::string::npos);
-    EXPECT_NE(text.find("12\xC5\xA3"
-                        "00-590"),
+    EXPECT_NE(text.find("m. 4\xC5\xA3"
+                        "00-590 Warszawa"),
               std::string::npos);
 
     const std::filesystem::path missing = test::Fixture("formset/missing.ini");
