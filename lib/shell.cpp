@@ -7,6 +7,8 @@
 
 #include "platform/process_spawn.h"
 #include "platform/text_case.h"
+#include "platform/ui/app.h"
+#include "platform/ui/backend.h"
 
 namespace qo::lib {
 
@@ -19,8 +21,11 @@ bool HasScheme(std::string_view target, std::string_view scheme) {
            platform::SameText(target.substr(0, scheme.size()), scheme);
 }
 
-bool Spawn(const std::string& program, const std::string& argument) {
-    return platform::GetSpawner()(program, std::vector<std::string>{argument});
+// A backend that takes shell calls over (a test's) answers for the desktop.
+bool Open(const std::string& program, const std::string& target, std::string_view parameters) {
+    if (const auto answer = platform::ui::App().GetBackend().InterceptShellOpen(target, parameters))
+        return *answer;
+    return platform::GetSpawner()(program, std::vector<std::string>{target});
 }
 
 // An existing folder or a regular file no one may execute; desktop launchers are programs too.
@@ -59,17 +64,17 @@ std::string EscapeRecipient(std::string_view recipient) {
 
 }  // namespace
 
-bool ShellOpen(std::string_view fileOrUrl, std::string_view /*parameters*/) {
+bool ShellOpen(std::string_view fileOrUrl, std::string_view parameters) {
     if (fileOrUrl.empty()) return false;
     const std::string target(fileOrUrl);
-    if (HasScheme(target, "mailto:")) return Spawn("xdg-email", target);
+    if (HasScheme(target, "mailto:")) return Open("xdg-email", target, parameters);
     if (HasScheme(target, "http://") || HasScheme(target, "https://"))
-        return Spawn("xdg-open", target);
+        return Open("xdg-open", target, parameters);
     std::error_code ec;
     // Absolute, so that the handler never takes the name for an option.
     const fs::path path = fs::absolute(fs::path(target), ec);
     if (ec || !IsOpenablePath(path)) return false;
-    return Spawn("xdg-open", path.string());
+    return Open("xdg-open", path.string(), parameters);
 }
 
 bool ShellExecuteOpen(std::string_view fileOrUrl, std::string_view parameters) {
@@ -116,7 +121,7 @@ bool ShowFileInExplorer(std::string_view fileName) {
     std::error_code ec;
     const fs::path folder = fs::absolute(fs::path(std::string(fileName)), ec).parent_path();
     if (ec || !fs::is_directory(folder, ec)) return false;
-    return Spawn("xdg-open", folder.string());
+    return Open("xdg-open", folder.string(), {});
 }
 
 }  // namespace qo::lib

@@ -8,8 +8,9 @@ namespace qo::lib {
 // Opening documents and links with the desktop's handlers (xdg-open, xdg-email through the
 // spawner of platform/process_spawn.h, never a shell). Only http and https URLs, mailto links and
 // existing files that are not executable (nor desktop launchers) and folders are opened; anything
-// else is refused with false. The parameters of the Windows shell call have no counterpart here
-// and are not passed on.
+// else is refused with false. A UI backend that takes shell calls over (a test's) gets the call
+// instead of the desktop. The desktop handlers take no parameters, so `parameters` reach only such
+// a backend.
 bool ShellOpen(std::string_view fileOrUrl, std::string_view parameters = {});
 bool ShellExecuteOpen(std::string_view fileOrUrl, std::string_view parameters = {});
 
