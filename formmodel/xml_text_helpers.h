@@ -15,7 +15,9 @@ namespace qo::formmodel {
 // 0 none, 2 16-bit int, 3 32-bit int, 4 single, 5 double, 6 currency, 7 date, 11 Boolean,
 // 16 signed 8-bit, 17 unsigned 8-bit, 18 unsigned 16-bit, 19 unsigned 32-bit, 20 64-bit int,
 // 256 8-bit text, 258 wide text.
-using TVarType = std::uint16_t;
+using TVarType = platform::VarType;
+// Wide text, read and written as UTF-8 text like 256.
+inline constexpr TVarType varUString = 0x0102;
 
 // CR LF, LF and CR become a blank (or nothing), TAB a blank, runs of blanks one blank.
 // Leading and trailing blanks stay.
@@ -29,7 +31,7 @@ std::string FormatXMLText(std::string_view Text, bool Layout1, bool Layout2, boo
 long double RoundToDigit(std::int8_t Digit, long double Value);
 platform::Currency RoundCurrencyToDigit(std::int8_t Digit, platform::Currency Value);
 
-// The value's ordinary text; a double whose text has an exponent is printed as a plain
+// The value's text under Settings; a double whose text has an exponent is printed as a plain
 // decimal instead (rounded to FractionDigits places halves away from zero, or exact when
 // FractionDigits is -1), with the decimal separator of Settings. Callers pass the node's
 // FFractionDigits.
@@ -66,7 +68,8 @@ std::string UTF8XMLToText(std::string_view Text);
 
 std::string IntToXMLText(std::int64_t Value);
 std::string BoolToXMLText(bool Value);  // "-1" or "0"
-std::string VarToXMLText(const platform::Variant& Value);
+std::string VarToXMLText(const platform::Variant& Value, const platform::FormatSettings& Settings =
+                                                             platform::DefaultFormatSettings());
 
 // Neither empty nor null.
 bool VarHasValue(const platform::Variant& Value);

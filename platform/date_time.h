@@ -42,10 +42,9 @@ TDateTime TimeOf(TDateTime value);
 TDateTime IncMonth(TDateTime date, int months = 1);
 TDateTime IncDay(TDateTime date, int days = 1);
 
-// Delphi's FormatDateTime tokens: c, d, dd, ddd, dddd, ddddd, dddddd, e, ee,
-// m, mm, mmm, mmmm, yy, yyyy, h, hh, n, nn, s, ss, z, zzz, t, tt, am/pm, a/p,
-// ampm, "/" and ":" (the settings' separators), quoted text ('..' ".."); m or
-// mm right after an h or hh token is minutes. An empty format is "c".
+// Delphi's FormatDateTime tokens: c, d, dd, ddd, dddd, ddddd, dddddd, m, mm, mmm, mmmm, yy, yyyy,
+// h, hh, n, nn, s, ss, z, zzz, t, tt, am/pm, a/p, ampm, "/" and ":" (the settings' separators),
+// quoted text ('..' ".."); m or mm right after an h or hh token is minutes. An empty format is "c".
 std::string FormatDateTime(std::string_view format, TDateTime value,
                            const FormatSettings& settings = DefaultFormatSettings());
 std::string DateToStr(TDateTime date, const FormatSettings& settings = DefaultFormatSettings());

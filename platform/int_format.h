@@ -10,7 +10,7 @@ std::string IntToStr(std::int64_t value);
 // Upper-case hexadecimal, zero-padded to at least `digits` digits.
 std::string IntToHex(std::uint64_t value, int digits);
 
-// Delphi's StrToInt rules: surrounding blanks allowed, optional sign, decimal
+// Delphi's StrToInt rules: leading blanks allowed, optional sign, decimal
 // digits or hexadecimal with a "$" or "0x" prefix; out of range fails.
 // StrToInt raises EConvertError "'%s' is not a valid integer value".
 bool TryStrToInt(std::string_view text, std::int32_t& value);

@@ -73,7 +73,8 @@ public:
     // The comparison the list uses (AnsiCompareStr or AnsiCompareText).
     int CompareStrings(std::string_view a, std::string_view b) const;
 
-    // Every line followed by LineBreak ("\r\n" unless changed). Setting splits at CR LF, LF or CR.
+    // Every line followed by LineBreak ("\r\n" unless changed). Setting splits at CR LF, LF or CR,
+    // or only at LineBreak when it was changed.
     std::string Text() const;
     void SetText(std::string_view text);
     const std::string& LineBreak() const { return lineBreak_; }
@@ -95,7 +96,8 @@ public:
     void SetStrictDelimiter(bool strict) { strictDelimiter_ = strict; }
 
     // Name=Value lines. Names(i) is empty for a line without the separator; Values of a missing
-    // name is empty; setting an empty value deletes the line.
+    // name is empty; setting an empty value deletes the line. In a sorted list a changed line
+    // moves to its place.
     char NameValueSeparator() const { return nameValueSeparator_; }
     void SetNameValueSeparator(char separator) { nameValueSeparator_ = separator; }
     std::string Names(int index) const;
@@ -112,6 +114,7 @@ private:
     void CheckIndex(int index) const;
     void CheckUnsorted() const;
     void InsertItem(int index, std::string_view text, void* object);
+    void ReplaceLine(int index, const std::string& line);
     std::string JoinDelimited(char delimiter, char quote, bool strict) const;
     void SplitDelimited(std::string_view text, char delimiter, char quote, bool strict);
 

@@ -34,7 +34,9 @@ inline constexpr VarType varByte = 0x0011;
 inline constexpr VarType varWord = 0x0012;
 inline constexpr VarType varLongWord = 0x0013;
 inline constexpr VarType varInt64 = 0x0014;
+inline constexpr VarType varUInt64 = 0x0015;
 inline constexpr VarType varString = 0x0100;
+inline constexpr VarType varUString = 0x0102;
 inline constexpr VarType varTypeMask = 0x0FFF;
 inline constexpr VarType varArray = 0x2000;
 
@@ -66,7 +68,7 @@ enum class VariantOp {
 struct VariantArray;
 
 // Delphi's Variant: Unassigned, Null, the numeric types, dates, strings
-// (UTF-8, kept as varString or varOleStr) and Variant arrays.
+// (UTF-8 under varString, varUString or varOleStr) and Variant arrays.
 //
 // Conversions and operators follow Delphi: a string meets a number by being
 // read as a number ("5" + 1 is 6, "a" + 1 raises), two strings concatenate,
@@ -102,7 +104,9 @@ public:
     static Variant FromLongWord(std::uint32_t value) noexcept;
     static Variant FromSingle(float value) noexcept;
     static Variant FromDate(TDateTime value) noexcept;
-    static Variant FromOleStr(std::string value) noexcept;
+    static Variant FromUInt64(std::uint64_t value) noexcept;
+    // A text kept under another string type code (varOleStr, varUString).
+    static Variant FromText(VarType type, std::string value) noexcept;
 
     // VarArrayCreate: one (low, high) pair per dimension; elements of a typed
     // array start as that type's zero (Unassigned for varVariant).
@@ -117,7 +121,9 @@ public:
     bool IsNull() const noexcept { return vt_ == varNull; }
     bool IsEmptyOrNull() const noexcept { return vt_ == varEmpty || vt_ == varNull; }
     bool IsArray() const noexcept { return (vt_ & varArray) != 0; }
-    bool IsString() const noexcept { return vt_ == varString || vt_ == varOleStr; }
+    bool IsString() const noexcept {
+        return vt_ == varString || vt_ == varUString || vt_ == varOleStr;
+    }
     // Integer types and Boolean (Delphi's VarIsOrdinal).
     bool IsOrdinal() const noexcept;
     // Single, Double and Currency (Delphi's VarIsFloat).
