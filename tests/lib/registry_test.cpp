@@ -14,6 +14,7 @@
 
 #include "lib/registry_error_queue.h"
 #include "lib/registry_ini.h"
+#include "platform/ui/headless.h"
 #include "tests/support/temp_registry.h"
 #include "tests/support/test_paths.h"
 
@@ -43,14 +44,21 @@ protected:
         reg_.Load(ReadFixture(fixture));
         ResetRegistryRuleCacheForTests();
     }
-    void SetUp() override { SetRegistryErrorUi(&recorder_); }
+    void SetUp() override { FreeRegistryErrorList(); }
     void TearDown() override {
-        SetRegistryErrorUi(nullptr);
+        screen_.AnswerBox("", "", platform::ui::MsgResult::OK);
+        FreeRegistryErrorList();
         ResetRegistryRuleCacheForTests();
+    }
+    std::vector<std::string> Boxes() const {
+        std::vector<std::string> boxes;
+        for (const auto& line : screen_.Transcript())
+            if (line.rfind("box ", 0) == 0) boxes.push_back(line);
+        return boxes;
     }
 
     test::TempRegistry reg_;
-    RegistryErrorRecorder recorder_;
+    platform::ui::HeadlessBackend screen_;
 };
 
 enum class Op { Read, ReadNoRules, Exists, Keys, Values };
@@ -194,16 +202,18 @@ TEST_F(RegistryTest, LocalMachineWritesQueueOneBox) {
     ASSERT_NE(RegistryErrorList(), nullptr);
     ASSERT_EQ(RegistryErrorList()->Count(), 1);
     EXPECT_EQ(RegistryErrorList()->GetItem(0), kServerLine);
-    EXPECT_EQ(recorder_.TimerInterval(), 100u);
     r.WriteString("Server", "https://third.example");
     EXPECT_EQ(RegistryErrorList()->Count(), 1) << "a duplicate line is dropped";
-    r.WriteInteger("Port", 80);
-    recorder_.Pump();
-    const auto boxes = recorder_.Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption, "UWAGA! Ważna Informacja.");
-    EXPECT_EQ(boxes[0].text, std::string(kServerLine) + "\r\n\r\n" + kPortLine);
-    EXPECT_FALSE(recorder_.TimerRunning());
+    screen_.Advance(60);
+    r.WriteInteger("Port", 80);  // restarts the 100 ms
+    screen_.AnswerBox("UWAGA! Ważna Informacja.", "", platform::ui::MsgResult::OK);
+    screen_.Advance(99);
+    EXPECT_TRUE(Boxes().empty());
+    screen_.Advance(1);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0], "box \"UWAGA! Ważna Informacja.\" \"" + std::string(kServerLine) +
+                              "\r\n\r\n" + kPortLine + "\" -> OK");
+    EXPECT_FALSE(RegistryErrorList()->TimerEnabled());
     EXPECT_EQ(r.ReadString("Server"), "https://e-deklaracje.example") << "the machine kept it";
 }
 
@@ -220,11 +230,12 @@ TEST_F(RegistryTest, WorkerThreadHandsErrorsToWindowThread) {
     std::thread worker([] { AddRegistryError("z wątku"); });
     worker.join();
     EXPECT_EQ(RegistryErrorList(), nullptr);
-    recorder_.Pump();
+    screen_.AnswerBox("", "z wątku", platform::ui::MsgResult::OK);
+    screen_.ProcessMessages();
     ASSERT_NE(RegistryErrorList(), nullptr);
     EXPECT_EQ(RegistryErrorList()->GetItem(0), "z wątku");
-    recorder_.Pump();
-    EXPECT_EQ(recorder_.Boxes().size(), 1u);
+    screen_.Advance(100);
+    EXPECT_EQ(Boxes().size(), 1u);
 }
 
 TEST_F(RegistryTest, RegIniFileCreatesItsKeyOnFirstWrite) {
