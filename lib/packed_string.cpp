@@ -1,0 +1,154 @@
+#include "lib/packed_string.h"
+
+#include <zlib.h>
+
+#include <array>
+
+#include "platform/codepage.h"
+
+namespace qo::lib {
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+std::string Utf16LeBytes(std::string_view text) {
+    const std::u16string wide = platform::Utf8ToUtf16(text);
+    std::string bytes;
+    bytes.reserve(wide.size() * 2);
+    for (const char16_t unit : wide) {
+        bytes.push_back(static_cast<char>(unit & 0xFF));
+        bytes.push_back(static_cast<char>(unit >> 8));
+    }
+    return bytes;
+}
+
+std::string TextFromUtf16Le(std::string_view bytes) {
+    std::u16string wide;
+    wide.reserve(bytes.size() / 2);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                             (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+    return platform::Utf16ToUtf8(wide);
+}
+
+std::string Compress(std::string_view data) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string out(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                  reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()),
+                  Z_BEST_COMPRESSION) != Z_OK)
+        throw EPackedStringError("Compression error");
+    out.resize(size);
+    return out;
+}
+
+std::string Decompress(std::string_view data) {
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) throw EPackedStringError("Decompression error");
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    std::string out;
+    std::array<char, 16384> chunk;
+    int status;
+    do {
+        stream.next_out = reinterpret_cast<Bytef*>(chunk.data());
+        stream.avail_out = static_cast<uInt>(chunk.size());
+        status = inflate(&stream, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END) {
+            const std::string message = stream.msg != nullptr   ? stream.msg
+                                        : status == Z_BUF_ERROR ? "unexpected end of data"
+                                                                : "data error";
+            inflateEnd(&stream);
+            throw EPackedStringError(message);
+        }
+        out.append(chunk.data(), chunk.size() - stream.avail_out);
+    } while (status != Z_STREAM_END);
+    inflateEnd(&stream);
+    return out;
+}
+
+}  // namespace
+
+std::string BytesToHex(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        out.push_back(kHexDigits[b >> 4]);
+        out.push_back(kHexDigits[b & 0x0F]);
+    }
+    return out;
+}
+
+std::size_t HexToBytes(std::string_view hex, std::string& decoded) {
+    decoded.clear();
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        const int high = HexValue(hex[i]);
+        const int low = HexValue(hex[i + 1]);
+        if (high < 0 || low < 0) break;
+        decoded.push_back(static_cast<char>((high << 4) | low));
+    }
+    return decoded.size();
+}
+
+std::string Base64Encode(std::string_view bytes) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        std::uint32_t group = static_cast<unsigned char>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) group |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size()) group |= static_cast<unsigned char>(bytes[i + 2]);
+        out.push_back(kBase64[(group >> 18) & 0x3F]);
+        out.push_back(kBase64[(group >> 12) & 0x3F]);
+        out.push_back(i + 1 < bytes.size() ? kBase64[(group >> 6) & 0x3F] : '=');
+        out.push_back(i + 2 < bytes.size() ? kBase64[group & 0x3F] : '=');
+    }
+    return out;
+}
+
+std::string Base64Decode(std::string_view text) {
+    std::string out;
+    std::uint32_t buffer = 0;
+    int bits = 0;
+    for (const char c : text) {
+        if (c == '=') break;
+        const char* p = std::char_traits<char>::find(kBase64, 64, c);
+        if (p == nullptr) continue;
+        buffer = (buffer << 6) | static_cast<std::uint32_t>(p - kBase64);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(static_cast<char>((buffer >> bits) & 0xFF));
+        }
+    }
+    return out;
+}
+
+std::string PackString(std::string_view text, bool asHex) {
+    if (text.empty()) return {};
+    const std::string compressed = Compress(Utf16LeBytes(text));
+    return asHex ? BytesToHex(compressed) : Base64Encode(compressed);
+}
+
+std::string UnpackString(std::string_view packed, bool fromHex) {
+    if (packed.empty()) return {};
+    std::string compressed;
+    if (fromHex) {
+        if (HexToBytes(packed, compressed) < packed.size() / 2)
+            throw EPackedStringError("HexToBin Error");
+    } else {
+        compressed = Base64Decode(packed);
+    }
+    return TextFromUtf16Le(Decompress(compressed));
+}
+
+}  // namespace qo::lib

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qo::lib {
+
+// Replaces `oldPattern` by `newPattern` in one left-to-right scan. A partial match that breaks is
+// copied unchanged together with the character that broke it, and scanning resumes after that
+// character without looking for a match inside what was copied: "aab" with "ab" -> "x" stays
+// "aab". An empty pattern changes nothing; a one-character pattern replaces every occurrence.
+std::string StrReplace(std::string_view text, std::string_view oldPattern,
+                       std::string_view newPattern);
+
+}  // namespace qo::lib

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui/dispatcher.h"
+#include "platform/ui/types.h"
+
+namespace qo::platform::ui {
+
+class Backend;
+class Window;
+
+// The application object of the window layer: the backend in use, the dispatcher of the window
+// thread, the live windows and the screen cursor. One per process (App()); everything but the
+// dispatcher is used on the window thread only.
+class Application {
+public:
+    Application();
+    ~Application();
+
+    Backend& GetBackend();
+    // Installs a backend (not owned); none returns to the built-in one that shows nothing and
+    // answers every question with its default.
+    void SetBackend(Backend* backend);
+    Backend* InstalledBackend() const { return backend_; }
+
+    Dispatcher& Dispatch() { return dispatcher_; }
+    // Runs pending window work and due timers.
+    void ProcessMessages() { dispatcher_.ProcessMessages(); }
+
+    const std::vector<Window*>& Windows() const { return windows_; }
+    Window* ActiveWindow() const { return active_; }
+    void SetActiveWindow(Window* window) { active_ = window; }
+
+    Cursor ScreenCursor() const { return cursor_; }
+    void SetScreenCursor(Cursor cursor);
+
+    // Shows an error the way the framework shows an exception that reached the message loop.
+    void ShowException(std::string_view text);
+
+    std::string title;
+    bool show_hint = true;
+    Window* main_form = nullptr;
+
+private:
+    friend class Window;
+    void Register(Window* window);
+    void Unregister(Window* window);
+
+    Dispatcher dispatcher_;
+    std::unique_ptr<Backend> null_backend_;
+    Backend* backend_ = nullptr;
+    std::vector<Window*> windows_;
+    Window* active_ = nullptr;
+    Cursor cursor_ = Cursor::Default;
+};
+
+Application& App();
+
+}  // namespace qo::platform::ui

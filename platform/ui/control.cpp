@@ -1,0 +1,173 @@
+#include "platform/ui/control.h"
+
+#include <algorithm>
+
+#include "platform/ui/window.h"
+
+namespace qo::platform::ui {
+
+namespace {
+
+// Splits UTF-8 into code points; a stray byte stands for itself.
+char32_t NextCodePoint(std::string_view text, std::size_t& pos) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+    if (pos + extra >= text.size() + (extra ? 0 : 1)) extra = 0;
+    char32_t ch = extra == 0 ? lead : lead & (0x3F >> extra);
+    for (int i = 1; i <= extra; ++i)
+        ch = (ch << 6) | (static_cast<unsigned char>(text[pos + i]) & 0x3F);
+    pos += 1 + extra;
+    return ch;
+}
+
+void AppendCodePoint(std::string& out, char32_t ch) {
+    if (ch < 0x80) {
+        out += static_cast<char>(ch);
+    } else if (ch < 0x800) {
+        out += static_cast<char>(0xC0 | (ch >> 6));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    } else if (ch < 0x10000) {
+        out += static_cast<char>(0xE0 | (ch >> 12));
+        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (ch >> 18));
+        out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    }
+}
+
+}  // namespace
+
+Control::Control(Window& window, std::string name, Control* parent)
+    : window_(window), name_(std::move(name)), parent_(parent) {}
+
+bool Control::Showing() const { return visible && (!parent_ || parent_->Showing()); }
+
+bool Control::EnabledChain() const {
+    return enabled && (parent_ ? parent_->EnabledChain() : window_.enabled);
+}
+
+bool Control::Focused() const { return window_.ActiveControl() == this; }
+
+bool Control::SetFocus() { return CanFocus() && window_.FocusControl(this); }
+
+void Edit::SetText(std::string_view text) {
+    if (text == text_) return;
+    text_ = text;
+    sel_start = static_cast<int>(text_.size());
+    sel_length = 0;
+    if (on_change) on_change(*this);
+}
+
+void Edit::Type(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        char32_t ch = NextCodePoint(text, pos);
+        if (on_key_press) on_key_press(*this, ch);
+        if (ch == 0 || read_only) continue;
+        const auto start =
+            static_cast<std::size_t>(std::clamp(sel_start, 0, static_cast<int>(text_.size())));
+        auto length = static_cast<std::size_t>(std::max(sel_length, 0));
+        length = std::min(length, text_.size() - start);
+        std::string insert;
+        std::size_t erase_from = start;
+        if (ch == static_cast<char32_t>(kVkBack)) {
+            if (length == 0 && start > 0) {
+                erase_from = start - 1;
+                while (erase_from > 0 &&
+                       (static_cast<unsigned char>(text_[erase_from]) & 0xC0) == 0x80)
+                    --erase_from;
+                length = start - erase_from;
+            }
+        } else {
+            AppendCodePoint(insert, ch);
+        }
+        text_.replace(erase_from, length, insert);
+        sel_start = static_cast<int>(erase_from + insert.size());
+        sel_length = 0;
+        if (on_change) on_change(*this);
+    }
+}
+
+int Edit::KeyDown(int key, ShiftState shift) {
+    if (on_key_down) on_key_down(*this, key, shift);
+    return key;
+}
+
+void Edit::SelectAll() {
+    sel_start = 0;
+    sel_length = static_cast<int>(text_.size());
+}
+
+std::string Edit::SelText() const {
+    const auto start =
+        static_cast<std::size_t>(std::clamp(sel_start, 0, static_cast<int>(text_.size())));
+    return text_.substr(start, static_cast<std::size_t>(std::max(sel_length, 0)));
+}
+
+void CheckBox::SetChecked(bool checked) {
+    if (checked == checked_) return;
+    checked_ = checked;
+    if (on_click) on_click(*this);
+}
+
+void Button::Click() {
+    if (modal_result != ModalResult::None) OwnerWindow().SetModalResult(modal_result);
+    if (on_click) on_click(*this);
+}
+
+int ListBox::Add(std::string text, std::intptr_t data) {
+    items_.push_back({std::move(text), data});
+    return Count() - 1;
+}
+
+void ListBox::Clear() {
+    items_.clear();
+    item_index_ = -1;
+}
+
+void ListBox::SetItemIndex(int index) { item_index_ = std::clamp(index, -1, Count() - 1); }
+
+void ListBox::Select(int index) {
+    SetItemIndex(index);
+    if (on_click) on_click(*this);
+}
+
+void ListBox::DblClick() {
+    if (on_dbl_click) on_dbl_click(*this);
+}
+
+void ListBox::KeyDown(int key, ShiftState shift) {
+    if (on_key_down) on_key_down(*this, key, shift);
+    if (Count() == 0) return;
+    constexpr int kPage = 10;
+    int target = item_index_;
+    switch (key) {
+        case kVkUp:
+            target = std::max(item_index_ - 1, 0);
+            break;
+        case kVkDown:
+            target = item_index_ + 1;
+            break;
+        case kVkHome:
+            target = 0;
+            break;
+        case kVkEnd:
+            target = Count() - 1;
+            break;
+        case kVkPrior:
+            target = std::max(item_index_ - kPage, 0);
+            break;
+        case kVkNext:
+            target = item_index_ + kPage;
+            break;
+        default:
+            return;
+    }
+    target = std::min(target, Count() - 1);
+    if (target != item_index_) Select(target);
+}
+
+}  // namespace qo::platform::ui

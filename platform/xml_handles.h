@@ -1,0 +1,140 @@
+#pragma once
+
+// Owning wrappers for libxml2 handles and a scoped collector of libxml2 errors.
+// Every libxml2 handle kind the library keeps lives in one of these.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlschemas.h>
+#include <libxml/xmlstring.h>
+#include <libxml/xpath.h>
+
+namespace qo::platform {
+
+struct XmlDocDeleter {
+    void operator()(xmlDoc* p) const noexcept { xmlFreeDoc(p); }
+};
+struct XmlNodeDeleter {  // a node that was never linked into a document
+    void operator()(xmlNode* p) const noexcept { xmlFreeNode(p); }
+};
+struct XmlXPathContextDeleter {
+    void operator()(xmlXPathContext* p) const noexcept { xmlXPathFreeContext(p); }
+};
+struct XmlXPathObjectDeleter {
+    void operator()(xmlXPathObject* p) const noexcept { xmlXPathFreeObject(p); }
+};
+struct XmlSchemaParserCtxtDeleter {
+    void operator()(xmlSchemaParserCtxt* p) const noexcept { xmlSchemaFreeParserCtxt(p); }
+};
+struct XmlSchemaDeleter {
+    void operator()(xmlSchema* p) const noexcept { xmlSchemaFree(p); }
+};
+struct XmlSchemaValidCtxtDeleter {
+    void operator()(xmlSchemaValidCtxt* p) const noexcept { xmlSchemaFreeValidCtxt(p); }
+};
+struct XmlParserCtxtDeleter {
+    void operator()(xmlParserCtxt* p) const noexcept { xmlFreeParserCtxt(p); }
+};
+struct XmlBufferDeleter {
+    void operator()(xmlBuffer* p) const noexcept { xmlBufferFree(p); }
+};
+struct XmlCharDeleter {
+    void operator()(xmlChar* p) const noexcept { xmlFree(p); }
+};
+
+using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocDeleter>;
+using XmlNodePtr = std::unique_ptr<xmlNode, XmlNodeDeleter>;
+using XmlXPathContextPtr = std::unique_ptr<xmlXPathContext, XmlXPathContextDeleter>;
+using XmlXPathObjectPtr = std::unique_ptr<xmlXPathObject, XmlXPathObjectDeleter>;
+using XmlSchemaParserCtxtPtr = std::unique_ptr<xmlSchemaParserCtxt, XmlSchemaParserCtxtDeleter>;
+using XmlSchemaPtr = std::unique_ptr<xmlSchema, XmlSchemaDeleter>;
+using XmlSchemaValidCtxtPtr = std::unique_ptr<xmlSchemaValidCtxt, XmlSchemaValidCtxtDeleter>;
+using XmlParserCtxtPtr = std::unique_ptr<xmlParserCtxt, XmlParserCtxtDeleter>;
+using XmlBufferPtr = std::unique_ptr<xmlBuffer, XmlBufferDeleter>;
+using XmlCharPtr = std::unique_ptr<xmlChar, XmlCharDeleter>;
+
+// Parser options for input that comes from outside: nothing is fetched over the
+// network and no external entity or DTD is loaded.
+inline constexpr int kSafeXmlParseOptions = XML_PARSE_NONET;
+
+// Casts between libxml2's unsigned strings and ordinary ones (both UTF-8).
+inline const xmlChar* ToXmlChar(const char* s) noexcept {
+    return reinterpret_cast<const xmlChar*>(s);
+}
+inline const char* FromXmlChar(const xmlChar* s) noexcept {
+    return reinterpret_cast<const char*>(s);
+}
+
+// Takes ownership of a string libxml2 allocated and returns its text ("" for null).
+inline std::string TakeXmlString(xmlChar* s) {
+    XmlCharPtr owned(s);
+    return owned ? std::string(FromXmlChar(owned.get())) : std::string();
+}
+
+// Collects libxml2's structured errors on this thread while it lives, instead of
+// letting libxml2 print them; restores the previous handlers when it goes.
+class XmlErrorCollector {
+public:
+    XmlErrorCollector()
+        : prevStructured_(xmlStructuredError),
+          prevStructuredCtx_(xmlStructuredErrorContext),
+          prevGeneric_(xmlGenericError),
+          prevGenericCtx_(xmlGenericErrorContext) {
+        xmlSetStructuredErrorFunc(this, &XmlErrorCollector::OnError);
+        xmlSetGenericErrorFunc(nullptr, &XmlErrorCollector::Silence);
+    }
+    ~XmlErrorCollector() {
+        xmlSetStructuredErrorFunc(prevStructuredCtx_, prevStructured_);
+        xmlSetGenericErrorFunc(prevGenericCtx_, prevGeneric_);
+    }
+    XmlErrorCollector(const XmlErrorCollector&) = delete;
+    XmlErrorCollector& operator=(const XmlErrorCollector&) = delete;
+
+    // One line per error: libxml2's message without its trailing line break.
+    const std::vector<std::string>& Errors() const noexcept { return errors_; }
+    bool Empty() const noexcept { return errors_.empty(); }
+    // All messages joined with "; ".
+    std::string Text() const {
+        std::string out;
+        for (const auto& e : errors_) {
+            if (!out.empty()) out += "; ";
+            out += e;
+        }
+        return out;
+    }
+    void Clear() noexcept { errors_.clear(); }
+
+    // Usable as the structured handler of a schema parser or validation context.
+    static void OnError(void* ctx, xmlError* error) {
+        if (ctx == nullptr || error == nullptr) return;
+        std::string msg = error->message ? error->message : "";
+        while (!msg.empty() && (msg.back() == '\n' || msg.back() == '\r')) msg.pop_back();
+        if (error->line > 0) msg = "line " + std::to_string(error->line) + ": " + msg;
+        static_cast<XmlErrorCollector*>(ctx)->errors_.push_back(std::move(msg));
+    }
+
+private:
+    static void Silence(void*, const char*, ...) {}
+
+    std::vector<std::string> errors_;
+    xmlStructuredErrorFunc prevStructured_;
+    void* prevStructuredCtx_;
+    xmlGenericErrorFunc prevGeneric_;
+    void* prevGenericCtx_;
+};
+
+// Parses a document from memory with kSafeXmlParseOptions; errors go to `errors`.
+inline XmlDocPtr ParseXmlMemory(std::string_view bytes, XmlErrorCollector& errors,
+                                const char* url = nullptr, int extraOptions = 0) {
+    (void)errors;  // the collector is active on this thread while it lives
+    return XmlDocPtr(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), url, nullptr,
+                                   kSafeXmlParseOptions | extraOptions));
+}
+
+}  // namespace qo::platform
