@@ -1,6 +1,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/text_case.h"
 #include "platform/variant.h"
 
 namespace qo::platform {
@@ -232,11 +233,12 @@ VariantRelationship FromSign(int s) {
 // Relation of two non-Null, non-array values.
 VariantRelationship Relate(const Variant& left, const Variant& right, Class l, Class r) {
     if (l == Class::Empty && r == Class::Empty) return VariantRelationship::Equal;
-    if (l == Class::Text && (r == Class::Text || r == Class::Empty)) {
-        return FromSign(left.RawString().compare(r == Class::Text ? right.RawString() : ""));
+    if ((l == Class::Text || l == Class::Empty) && (r == Class::Text || r == Class::Empty)) {
+        // Texts compare case-sensitively in the Polish collation.
+        const std::string_view a = l == Class::Text ? left.RawString() : std::string_view();
+        const std::string_view b = r == Class::Text ? right.RawString() : std::string_view();
+        return a == b ? VariantRelationship::Equal : FromSign(AnsiCompareStr(a, b));
     }
-    if (r == Class::Text && l == Class::Empty)
-        return FromSign(std::string().compare(right.RawString()));
     if (l == Class::Text || r == Class::Text) {
         const Class other = l == Class::Text ? r : l;
         const VarType target = other == Class::Currency ? varCurrency
