@@ -58,7 +58,7 @@ Variant IntegerResult(std::int64_t value, bool wide) {
 }
 
 Variant CurrencyResult(long double scaled) {
-    const long double rounded = std::nearbyintl(scaled);
+    const long double rounded = std::rintl(scaled);
     if (!(std::fabs(rounded) < 9223372036854775807.0L)) RaiseVarOverflow();
     return Variant(Currency::FromScaled(static_cast<std::int64_t>(rounded)));
 }
@@ -138,9 +138,14 @@ Variant Arithmetic(VariantOp op, const Variant& left, const Variant& right, Clas
             if (b == 0) RaiseVarError(Kind::ZeroDivide);
             return CurrencyResult(av / b);
         }
-        const long double a = static_cast<long double>(left.ToCurrency().Scaled);
-        const long double b = static_cast<long double>(right.ToCurrency().Scaled);
-        return CurrencyResult(op == VariantOp::Add ? a + b : a - b);
+        const std::int64_t a = left.ToCurrency().Scaled;
+        const std::int64_t b = right.ToCurrency().Scaled;
+        std::int64_t sum = 0;
+        if (op == VariantOp::Add ? __builtin_add_overflow(a, b, &sum)
+                                 : __builtin_sub_overflow(a, b, &sum)) {
+            RaiseVarOverflow();
+        }
+        return Variant(Currency::FromScaled(sum));
     }
     if (l == Class::Real || r == Class::Real || op == VariantOp::Divide) {
         return RealArithmetic(op, left.ToDouble(), right.ToDouble());
