@@ -136,6 +136,9 @@ Variant Arithmetic(VariantOp op, const Variant& left, const Variant& right, Clas
                                      : static_cast<long double>(left.ToDouble()) * Currency::kScale;
             if (op == VariantOp::Multiply) return CurrencyResult(av * b);
             if (b == 0) RaiseVarError(Kind::ZeroDivide);
+            // A number divided by a Currency is a real.
+            if (l != Class::Currency)
+                return Variant(static_cast<double>(av / b / Currency::kScale));
             return CurrencyResult(av / b);
         }
         const std::int64_t a = left.ToCurrency().Scaled;
@@ -279,7 +282,14 @@ Variant VarOp(VariantOp op, const Variant& left, const Variant& right) {
     Class l = ClassOf(left);
     Class r = ClassOf(right);
     if (l == Class::Array || r == Class::Array) RaiseVarInvalidOp();
-    if (l == Class::Null || r == Class::Null) return Variant::Null();
+    if (l == Class::Null || r == Class::Null) {
+        // Three-valued logic: Null and False is False, Null or True is True.
+        if (l != r && (op == VariantOp::And || op == VariantOp::Or)) {
+            const Variant& known = l == Class::Null ? right : left;
+            if (known.ToBool() == (op == VariantOp::Or)) return known;
+        }
+        return Variant::Null();
+    }
     // Unassigned is 0 beside a number and the empty text beside a text.
     const Variant zero(std::int32_t{0});
     const Variant empty{std::string()};
