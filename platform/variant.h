@@ -91,6 +91,8 @@ public:
     Variant(const char* value) : vt_(varString), i_(0), s_(value) {}
     Variant(std::string_view value) : vt_(varString), i_(0), s_(value) {}
     Variant(std::string value) noexcept : vt_(varString), i_(0), s_(std::move(value)) {}
+    // A character would silently become an Integer; use a one-character text.
+    Variant(char) = delete;
 
     Variant(const Variant& other);
     Variant(Variant&& other) noexcept = default;
