@@ -344,6 +344,17 @@ bool TZ4YFile::LoadBlockText(std::string& text, std::string& idBlock) {
     return intact;
 }
 
+bool TZ4YFile::LoadBlock(platform::StringList& lines) {
+    std::string text, id;
+    const bool intact = LoadBlockText(text, id);
+    lines.SetText(text);
+    return intact;
+}
+
+void TZ4YFile::AddBlock(const platform::StringList& lines, bool compress, std::string_view id) {
+    AddTextBlock(lines.Text(), compress, id);
+}
+
 void TZ4YFile::AddBlock(std::istream& source, bool compress, std::string_view id,
                         TZ4YBlockKind kind, std::string_view password) {
     source.clear();
