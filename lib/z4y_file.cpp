@@ -3,12 +3,13 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 #include "lib/crc32.h"
 #include "platform/clock.h"
