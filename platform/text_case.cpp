@@ -291,7 +291,9 @@ SortKey MakeKey(std::string_view text, bool caseSensitive) {
             key.ignored.push_back(raw);
             continue;
         }
-        const char32_t lower = LowerChar(raw);
+        // Without case the weights come from the upper-case form, so that texts equal after
+        // AnsiUpperCase weigh the same (final sigma and sigma, for one).
+        const char32_t lower = LowerChar(caseSensitive ? raw : UpperChar(raw));
         std::uint32_t primary;
         std::uint8_t accent = 0;
         if (lower < kLatinEnd && kLatin[lower].letter != 0) {
@@ -306,7 +308,7 @@ SortKey MakeKey(std::string_view text, bool caseSensitive) {
         }
         key.primary.push_back(primary);
         key.secondary.push_back(accent);
-        if (caseSensitive) key.tertiary.push_back(raw != lower ? 1 : 0);
+        if (caseSensitive) key.tertiary.push_back(raw != LowerChar(raw) ? 1 : 0);
     }
     return key;
 }
