@@ -57,12 +57,16 @@ void Window::SetVisible(bool visible, bool activate) {
     if (visible) {
         App().GetBackend().WindowShown(*this, activate);
         if (activate) App().SetActiveWindow(this);
-        if (on_show) on_show(*this);
+        DoShow();
     } else {
         if (on_hide) on_hide(*this);
         App().GetBackend().WindowHidden(*this);
         if (App().ActiveWindow() == this) App().SetActiveWindow(owner);
     }
+}
+
+void Window::DoShow() {
+    if (on_show) on_show(*this);
 }
 
 void Window::Show() { SetVisible(true, true); }

@@ -133,6 +133,10 @@ public:
     std::function<void(Window&, char32_t& ch)> on_key_press;
     std::function<void(Window&)> on_release;
 
+protected:
+    // The show handling: runs `on_show`; derived window classes add their own after it.
+    virtual void DoShow();
+
 private:
     void SetVisible(bool visible, bool activate);
 
