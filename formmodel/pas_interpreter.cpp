@@ -100,7 +100,7 @@ std::string TOrvikPasInterpreter::ExpandIncludes(const StringList& text) {
             up = Trimmed(up);
             std::size_t p = up.find("{$I");
             std::size_t q = up.find('}');
-            if (q == std::string::npos || q < p + 4 || ++expanded > kMaxIncludes) {
+            if (q == std::string::npos || q < p + 5 || ++expanded > kMaxIncludes) {
                 AddErr("Wystąpił błąd interpretacji instrukcji: " + up);
                 break;
             }
