@@ -1,5 +1,6 @@
 #include "formmodel/pas_interpreter.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -192,6 +193,33 @@ void TOrvikPasInterpreter::Run(const std::string& FunctionName, Variant& Result)
     }
 }
 
+// Lends an argument block from the pool for one call and empties it afterwards, so a call costs
+// no construction of all 33 entries.
+class TOrvikPasInterpreter::ArgsLease {
+public:
+    explicit ArgsLease(TOrvikPasInterpreter& owner) : owner_(owner) {
+        if (owner_.FArgsInUse == owner_.FArgsPool.size()) {
+            owner_.FArgsPool.push_back(std::make_unique<TOrvikPasInterpreterArgs>());
+        }
+        args_ = owner_.FArgsPool[owner_.FArgsInUse++].get();
+    }
+    ~ArgsLease() {
+        for (int i = 0; i < std::clamp(args_->Count, 0, kMaxExternalArgs); ++i) {
+            args_->Names[i].clear();
+            args_->Values[i] = Variant();
+        }
+        args_->Count = 0;
+        --owner_.FArgsInUse;
+    }
+    ArgsLease(const ArgsLease&) = delete;
+    ArgsLease& operator=(const ArgsLease&) = delete;
+    TOrvikPasInterpreterArgs& Args() { return *args_; }
+
+private:
+    TOrvikPasInterpreter& owner_;
+    TOrvikPasInterpreterArgs* args_;
+};
+
 void TOrvikPasInterpreter::FillArgs(const script::Expr& site, std::vector<Variant>& args,
                                     TOrvikPasInterpreterArgs& out) const {
     if (args.size() > static_cast<std::size_t>(kMaxExternalArgs)) {
@@ -257,7 +285,8 @@ bool TOrvikPasInterpreter::GetValue(const script::Program& caller, const script:
         return false;
     }
 
-    TOrvikPasInterpreterArgs a;
+    ArgsLease lease(*this);
+    TOrvikPasInterpreterArgs& a = lease.Args();
     FillArgs(site, args, a);
     if (FOnGetValue) {
         bool done = false;
@@ -282,7 +311,8 @@ bool TOrvikPasInterpreter::GetValue(const script::Program& caller, const script:
 
 bool TOrvikPasInterpreter::SetValue(const script::Program&, const script::Expr& site,
                                     std::vector<Variant>& args, const Variant& value) {
-    TOrvikPasInterpreterArgs a;
+    ArgsLease lease(*this);
+    TOrvikPasInterpreterArgs& a = lease.Args();
     FillArgs(site, args, a);
     if (TRExternalFunction* f = LookupRegister(site, a)) {
         if (f->SetFunction) {
