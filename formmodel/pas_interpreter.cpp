@@ -190,6 +190,9 @@ void TOrvikPasInterpreter::Run(const std::string& FunctionName, Variant& Result)
     } catch (const std::exception& error) {
         Result = Variant();
         AddErr(std::string("Wystąpił błąd: ") + error.what() + " ");
+    } catch (...) {
+        Result = Variant();
+        AddErr("Wystąpił błąd: nieznany wyjątek ");
     }
 }
 
