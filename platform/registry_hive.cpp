@@ -5,6 +5,8 @@
 
 #include <chrono>
 
+#include "platform/text_case.h"
+
 namespace qo::platform {
 
 namespace {
@@ -26,24 +28,6 @@ std::int64_t FileTimeNow() {
     const auto since1970 =
         duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
     return since1970 * 10 + 116444736000000000LL;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// Upper case of Latin-1 and Latin Extended-A letters (which covers Polish).
-char32_t UpperLatin(char32_t c) {
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
-    if (c == 0xFF) return 0x178;
-    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c & ~1u;
-    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1u) ? c : c - 1;
-    return c;
 }
 
 std::string ColumnText(sqlite3_stmt* st, int col) {
@@ -69,25 +53,7 @@ void BindText(sqlite3_stmt* st, int index, std::string_view text) {
 
 }  // namespace
 
-std::string FoldRegistryName(std::string_view name) {
-    std::string out;
-    out.reserve(name.size());
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const auto b = static_cast<unsigned char>(name[i]);
-        if (b < 0x80) {
-            out += static_cast<char>(b >= 'a' && b <= 'z' ? b - 0x20 : b);
-        } else if ((b & 0xE0) == 0xC0 && i + 1 < name.size() &&
-                   (static_cast<unsigned char>(name[i + 1]) & 0xC0) == 0x80) {
-            const char32_t c =
-                ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(name[i + 1]) & 0x3Fu);
-            AppendUtf8(out, UpperLatin(c));
-            ++i;
-        } else {
-            out += static_cast<char>(b);
-        }
-    }
-    return out;
-}
+std::string FoldRegistryName(std::string_view name) { return AnsiUpperCase(name); }
 
 std::vector<std::string_view> SplitRegistryPath(std::string_view path) {
     std::vector<std::string_view> parts;

@@ -23,13 +23,22 @@ public:
         std::string pattern = (std::filesystem::temp_directory_path() / "qo-reg-XXXXXX").string();
         root_ = ::mkdtemp(pattern.data());
         ::chmod(root_.c_str(), 0755);
+        config_.userHive = user();
+        config_.machineHive = machine();
+        config_.machineReadOnly = machineReadOnly;
+        Clear();
+    }
+
+    // Both hives empty again.
+    void Clear() {
+        platform::RegistryStore::Instance().Configure(platform::RegistryConfig{});
+        std::error_code ec;
+        std::filesystem::remove_all(user(), ec);
+        std::filesystem::remove_all(machine(), ec);
         std::filesystem::create_directories(machine());
         ::chmod(machine().c_str(), 0755);
         platform::HiveDatabase::Open(machine(), platform::HiveDatabase::OpenMode::Create);
         ::chmod(platform::HiveDatabase::FileIn(machine()).c_str(), 0644);
-        config_.userHive = user();
-        config_.machineHive = machine();
-        config_.machineReadOnly = machineReadOnly;
         platform::RegistryStore::Instance().Configure(config_);
     }
     ~TempRegistry() {

@@ -17,7 +17,7 @@ std::optional<std::filesystem::path> MinistryDir();
 }  // namespace qo::test
 
 // Skips the current test when the ministry fixtures are not beside the project.
-#define QO_REQUIRE_MINISTRY(dirVar)                                                   \
-    const auto dirVar##Opt = ::qo::test::MinistryDir();                               \
+#define QO_REQUIRE_MINISTRY(dirVar)                                                     \
+    const auto dirVar##Opt = ::qo::test::MinistryDir();                                 \
     if (!dirVar##Opt) GTEST_SKIP() << "ministry fixtures not found beside the project"; \
     const std::filesystem::path dirVar = *dirVar##Opt
