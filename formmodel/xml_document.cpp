@@ -70,7 +70,7 @@ const std::vector<std::string>& TXMLDocument::XML() {
 bool IsElement(const xmlNode* Node) { return Node && Node->type == XML_ELEMENT_NODE; }
 
 std::string NodeName(const xmlNode* Node) {
-    if (!Node) return {};
+    if (!Node || !Node->name) return {};
     if (Node->type == XML_COMMENT_NODE) return "#comment";
     if (Node->type == XML_TEXT_NODE) return "#text";
     std::string name = FromXmlChar(Node->name);

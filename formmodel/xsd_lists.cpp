@@ -38,6 +38,9 @@ int TXSDStringList::AddObject(std::string_view Key, TMainObj* Object, int Number
         if (equal && FDuplicates == TDuplicates::dupError) {
             throw std::runtime_error("String list does not allow duplicates");
         }
+        // Equal keys keep the order they came in, so a list written and read back
+        // keeps its order.
+        while (pos < FEntries.size() && AnsiCompareText(FEntries[pos].Key, Key) == 0) ++pos;
     }
     FEntries.insert(FEntries.begin() + static_cast<std::ptrdiff_t>(pos),
                     Entry{std::string(Key), Object, Number});

@@ -18,7 +18,7 @@ enum class TDuplicates { dupIgnore, dupAccept, dupError };
 
 // A string list of model objects: each line a key with a borrowed object (or a
 // number, for namespace lines). Sorted lists keep the keys in the Polish
-// collation without regard to case; a new key goes before equal keys.
+// collation without regard to case; a new key goes after equal keys.
 class TXSDStringList {
 public:
     struct Entry {

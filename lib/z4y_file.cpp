@@ -1,20 +1,19 @@
 #include "lib/z4y_file.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <atomic>
 #include <charconv>
-#include <chrono>
 #include <cmath>
-#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 #include "lib/crc32.h"
+#include "platform/clock.h"
 #include "platform/codepage.h"
+#include "platform/module_paths.h"
 
 namespace qo::lib {
 namespace {
@@ -84,19 +83,9 @@ std::string VersionText(const std::array<std::uint16_t, 3>& v) {
 
 // The writer's ids: module handle, the current date-time times 10^10 and a per-process counter.
 std::string NewId(std::atomic<unsigned>& counter) {
-    Dl_info info{};
-    const auto handle =
-        dladdr(reinterpret_cast<void*>(&NewId), &info) != 0
-            ? static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(info.dli_fbase))
-            : 0u;
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    const double unixSeconds =
-        std::chrono::duration<double>(now.time_since_epoch()).count() + local.tm_gmtoff;
-    const double dateTime = unixSeconds / 86400.0 + 25569.0;  // days since 1899-12-30
-    const auto stamp = static_cast<long long>(std::llround(dateTime * 1e10));
+    // The low half of the load address keeps ids within the header line's 78 bytes.
+    const auto handle = static_cast<std::uint32_t>(platform::LibraryModuleHandle());
+    const auto stamp = static_cast<long long>(std::llround(platform::Now() * 1e10));
     return std::to_string(handle) + std::to_string(stamp) + std::to_string(++counter);
 }
 

@@ -1,7 +1,8 @@
 #include "platform/ui/app.h"
 
 #include <algorithm>
-#include <chrono>
+
+#include "platform/clock.h"
 
 #include "platform/ui/backend.h"
 #include "platform/ui/message_box.h"
@@ -11,10 +12,7 @@ namespace qo::platform::ui {
 
 namespace {
 
-std::int64_t SteadyMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
+std::int64_t ClockMs() { return platform::MonotonicMs(); }
 
 // Used while no windowing backend is installed: nothing is shown, every modal window and dialog
 // is cancelled and every box answers with its default button.
@@ -58,7 +56,7 @@ private:
 }  // namespace
 
 Application::Application()
-    : dispatcher_(&SteadyMs), null_backend_(std::make_unique<NullBackend>()) {}
+    : dispatcher_(&ClockMs), null_backend_(std::make_unique<NullBackend>()) {}
 
 Application::~Application() = default;
 

@@ -1,7 +1,6 @@
 #include "platform/ui/headless.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "platform/ui/app.h"
 #include "platform/ui/control.h"
@@ -67,25 +66,17 @@ std::string WindowText(const Window& window) {
     return text;
 }
 
-std::int64_t SteadyMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 }  // namespace
 
 HeadlessBackend::HeadlessBackend()
-    : reporter_([](const std::string& message) { throw UnexpectedDialog(message); }) {
+    : scoped_clock_(clock_),
+      reporter_([](const std::string& message) { throw UnexpectedDialog(message); }) {
     previous_backend_ = App().InstalledBackend();
     App().SetBackend(this);
     App().Dispatch().AttachToCurrentThread();
-    App().Dispatch().SetTimeSource([this] { return now_; });
 }
 
-HeadlessBackend::~HeadlessBackend() {
-    App().Dispatch().SetTimeSource(&SteadyMs);
-    App().SetBackend(previous_backend_);
-}
+HeadlessBackend::~HeadlessBackend() { App().SetBackend(previous_backend_); }
 
 void HeadlessBackend::OnModal(std::string class_name, WindowHandler handler) {
     handlers_[std::move(class_name)] = std::move(handler);
@@ -138,15 +129,15 @@ std::optional<std::string> HeadlessBackend::TakeNamed(std::deque<NamedAnswer>& q
 }
 
 void HeadlessBackend::Advance(std::int64_t ms) {
-    const std::int64_t target = now_ + std::max<std::int64_t>(ms, 0);
+    const std::int64_t target = Now() + std::max<std::int64_t>(ms, 0);
     App().Dispatch().ProcessMessages();
     for (;;) {
         std::optional<std::int64_t> due = App().Dispatch().NextTimerDue();
         if (!due || *due > target) break;
-        now_ = std::max(now_, *due);
+        if (*due > Now()) clock_.Advance(*due - Now());
         App().Dispatch().ProcessMessages();
     }
-    now_ = target;
+    clock_.Advance(target - Now());
     App().Dispatch().ProcessMessages();
 }
 

@@ -10,13 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/ui/backend.h"
 
 namespace qo::platform::ui {
 
 // A scriptable backend for tests and for runs without a screen. While it lives it is the
-// application's backend, the calling thread is the window thread and timers run on its virtual
-// clock.
+// application's backend, the calling thread is the window thread and its virtual clock is the
+// platform clock, so timers and timestamps move only when the test lets time pass.
 //
 // A test registers a handler per window class that acts on the controls and closes the window
 // with a modal result, and queues answers for message boxes and dialogs (matched on caption and
@@ -56,8 +57,9 @@ public:
     void SetFailureReporter(FailureReporter reporter) { reporter_ = std::move(reporter); }
     const std::vector<std::string>& Failures() const { return failures_; }
 
-    // Virtual time in milliseconds.
-    std::int64_t Now() const { return now_; }
+    // Virtual monotonic time in milliseconds, and the clock itself (to set the wall time).
+    std::int64_t Now() const { return clock_.MonotonicMs(); }
+    VirtualClock& Clock() { return clock_; }
     // Lets time pass: due timers fire in order of their due times, posted work runs.
     void Advance(std::int64_t ms);
     void ProcessMessages();
@@ -127,6 +129,8 @@ private:
     static std::optional<std::string> TakeNamed(std::deque<NamedAnswer>& queue,
                                                 std::string_view key, bool& found);
 
+    VirtualClock clock_;
+    ScopedClock scoped_clock_;
     std::map<std::string, WindowHandler, std::less<>> handlers_;
     std::map<std::string, int, std::less<>> modal_counts_;
     std::deque<BoxAnswer> boxes_;
@@ -138,7 +142,6 @@ private:
     std::deque<NamedAnswer> popups_;
     FailureReporter reporter_;
     std::vector<std::string> failures_;
-    std::int64_t now_ = 0;
     std::vector<Rect> monitors_{{0, 0, 1920, 1040}};
     Point pointer_;
     std::string clipboard_;

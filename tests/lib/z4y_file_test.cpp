@@ -291,5 +291,21 @@ TEST(TZ4YFileTest, WriterRefusesWhatCouldNotBeReadBack) {
     EXPECT_EQ(z4y->Bytes(), FileHeader() + Marker(0));
 }
 
+TEST(TZ4YFileTest, GeneratedIdsAreDecimalAndDistinct) {
+    TZ4YFile z4y(nullptr, true);
+    z4y.AddBlock("a", false, "", TZ4YBlockKind::Bin);
+    const std::string first = z4y.InfoBlock().idBlock;
+    z4y.AddBlock("b", true, "", TZ4YBlockKind::Bin);
+    const std::string second = z4y.InfoBlock().idBlock;
+    for (const std::string& id : {z4y.IdFile(), first, second}) {
+        EXPECT_FALSE(id.empty());
+        EXPECT_EQ(id.find_first_not_of("0123456789"), std::string::npos) << id;
+    }
+    EXPECT_NE(first, second);
+    auto reread = Open(z4y.Bytes());
+    EXPECT_EQ(Read(*reread), "a");
+    EXPECT_EQ(reread->InfoBlock().idBlock, first);
+}
+
 }  // namespace
 }  // namespace qo::lib
