@@ -49,8 +49,19 @@ TEST(DigxLoader, Cases) {
          [](TOrvikXSDXML&) {
              EXPECT_EQ(XSDUnitState().ValueDefinitions.Strings(0), "etd_cln_NIP=1");
          }},
-        {"Polish texts stay UTF-8",
+        {"version 0: entries UTF-8, location and start script Windows-1250",
          Digx("<VersionDigx>0</VersionDigx>",
+              "<Skrypty><SHTTPSciezka>http://x/\xBF\xF3\xB3w.xsd</SHTTPSciezka></Skrypty>"
+              "<SkryptPoczatkowy>// g\xEA\x9C</SkryptPoczatkowy>"
+              "<Wartosci><P_1>'Zażółć gęślą jaźń'</P_1></Wartosci><Warunki/>"),
+         "",
+         [](TOrvikXSDXML& m) {
+             EXPECT_EQ(XSDUnitState().ValueDefinitions.Strings(0), "P_1='Zażółć gęślą jaźń'");
+             EXPECT_EQ(m.HTTPXSDFileName(), "http://x/żółw.xsd");
+             EXPECT_EQ(m.InitialScript(), "// gęś");
+         }},
+        {"versioned definition: UTF-8 throughout",
+         Digx("<VersionDigx>28</VersionDigx>",
               "<Skrypty><SHTTPSciezka>http://x/żółw.xsd</SHTTPSciezka></Skrypty>"
               "<SkryptPoczatkowy>// gęś</SkryptPoczatkowy>"
               "<Wartosci><P_1>'Zażółć gęślą jaźń'</P_1></Wartosci><Warunki/>"),
