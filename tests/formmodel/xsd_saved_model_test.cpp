@@ -348,6 +348,8 @@ TEST(SavedModel, WriterRefusesWithoutModelOrNode) {
 
 TEST(SavedModel, NodeContainingItselfIsReportedNotWritten) {
     TOrvikXSDXML model;
+    std::vector<std::string> boxes;
+    test::RecordBoxes(model, boxes);
     LoadSavedModel(model, kHandWritten);
     TXSDClass* sequence = model.DocumentElement()->GetChild(0);
     sequence->FChildList.AddObject("loop", model.DocumentElement());
@@ -355,9 +357,8 @@ TEST(SavedModel, NodeContainingItselfIsReportedNotWritten) {
     xmlNode* root = xmlNewNode(nullptr, platform::ToXmlChar("ObjectModel"));
     xmlDocSetRootElement(doc.get(), root);
     EXPECT_FALSE(model.SaveModelToXml(root));
-    ASSERT_EQ(model.ShownMessageBoxes().size(), 1u);
-    EXPECT_EQ(model.ShownMessageBoxes()[0].Text.rfind("Błąd serjalizacji modelu dla: xs. ", 0), 0u)
-        << model.ShownMessageBoxes()[0].Text;
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("UWAGA!: Błąd serjalizacji modelu dla: xs. ", 0), 0u) << boxes[0];
 }
 
 }  // namespace
