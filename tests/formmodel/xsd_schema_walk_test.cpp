@@ -236,6 +236,26 @@ TEST(SchemaWalk, SupplierGetsTheLocationOfFilesNotFound) {
                 model.FRealInternalFiles[0] == main.string());
 }
 
+TEST(SchemaWalk, SchemaLocationNeverLeavesTheFolders) {
+    TempDir dir;
+    dir.Write("outside/Typy.xsd", Schema("xsd", "<xsd:simpleType name=\"TKod\"/>"));
+    const auto main =
+        dir.Write("forms/main.xsd", Schema("xsd",
+                                           "<xsd:include schemaLocation=\"../outside/Typy.xsd\"/>"
+                                           "<xsd:element name=\"R\" type=\"TKod\"/>"));
+    TOrvikXSDXML model;
+    BuildModel(model, main, {});  // no folders given: the main schema's own
+    EXPECT_EQ(model.DocumentElement(), nullptr);
+    ASSERT_EQ(model.BuildErrors().size(), 1u);
+    EXPECT_NE(model.BuildErrors()[0].find("../outside/Typy.xsd"), std::string::npos);
+    EXPECT_EQ(model.FRealInternalFiles, std::vector<std::string>{main.string()});
+
+    TOrvikXSDXML allowed;
+    BuildModel(allowed, main, {dir.Path() / "outside"});
+    ASSERT_NE(allowed.DocumentElement(), nullptr);
+    EXPECT_TRUE(allowed.BuildErrors().empty());
+}
+
 TEST(SchemaWalk, NamespacePrefixOfAFile) {
     TOrvikXSDXML model;
     model.FAtrybutySchemy.Add("xmlns:etd=http://crd.gov.pl/xml/schematy/typy/");
