@@ -189,8 +189,10 @@ Variant VarNot(const Variant& value);
 
 // Comparison with Delphi's rules for Null: Null equals only Null and is less
 // than every other value. Unassigned meets numbers as 0 and strings as "".
+// Two texts compare case-sensitively in the Polish collation (AnsiCompareStr).
 bool VarCompare(VariantOp op, const Variant& left, const Variant& right);
-// VarCompareValue: NotEqual when exactly one side is Null.
+// VarCompareValue: Equal when both sides are Unassigned or both Null,
+// NotEqual when only one side is Unassigned or Null, else the comparison.
 VariantRelationship VarCompareValue(const Variant& left, const Variant& right);
 
 inline Variant operator+(const Variant& a, const Variant& b) { return VarOp(VariantOp::Add, a, b); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -11,7 +12,7 @@ public:
     enum class Kind {
         TypeCast,     // "Could not convert variant of type (%s) into type (%s)"
         InvalidOp,    // "Invalid variant operation"
-        Overflow,     // "Arithmetic overflow error"
+        Overflow,     // "Variant overflow"
         BadIndex,     // "Variant or safe array index out of bounds"
         ArrayCreate,  // "Error creating variant or safe array"
         NotArray,     // "Variant is not an array"
@@ -27,5 +28,12 @@ public:
 private:
     Kind kind_;
 };
+
+// Raise the errors above with their messages; type codes as in variant.h.
+[[noreturn]] void RaiseVarError(EVariantError::Kind kind);
+[[noreturn]] void RaiseVarCastError(std::uint16_t fromType, std::uint16_t toType);
+[[noreturn]] void RaiseVarInvalidOp();
+[[noreturn]] void RaiseVarOverflow();
+[[noreturn]] void RaiseVarBadIndex();
 
 }  // namespace qo::platform
