@@ -1,5 +1,6 @@
 #include "formmodel/pas_interpreter.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -100,7 +101,7 @@ std::string TOrvikPasInterpreter::ExpandIncludes(const StringList& text) {
             up = Trimmed(up);
             std::size_t p = up.find("{$I");
             std::size_t q = up.find('}');
-            if (q == std::string::npos || q < p + 4 || ++expanded > kMaxIncludes) {
+            if (q == std::string::npos || q < p + 5 || ++expanded > kMaxIncludes) {
                 AddErr("Wystąpił błąd interpretacji instrukcji: " + up);
                 break;
             }
@@ -189,8 +190,38 @@ void TOrvikPasInterpreter::Run(const std::string& FunctionName, Variant& Result)
     } catch (const std::exception& error) {
         Result = Variant();
         AddErr(std::string("Wystąpił błąd: ") + error.what() + " ");
+    } catch (...) {
+        Result = Variant();
+        AddErr("Wystąpił błąd: nieznany wyjątek ");
     }
 }
+
+// Lends an argument block from the pool for one call and empties it afterwards, so a call costs
+// no construction of all 33 entries.
+class TOrvikPasInterpreter::ArgsLease {
+public:
+    explicit ArgsLease(TOrvikPasInterpreter& owner) : owner_(owner) {
+        if (owner_.FArgsInUse == owner_.FArgsPool.size()) {
+            owner_.FArgsPool.push_back(std::make_unique<TOrvikPasInterpreterArgs>());
+        }
+        args_ = owner_.FArgsPool[owner_.FArgsInUse++].get();
+    }
+    ~ArgsLease() {
+        for (int i = 0; i < std::clamp(args_->Count, 0, kMaxExternalArgs); ++i) {
+            args_->Names[i].clear();
+            args_->Values[i] = Variant();
+        }
+        args_->Count = 0;
+        --owner_.FArgsInUse;
+    }
+    ArgsLease(const ArgsLease&) = delete;
+    ArgsLease& operator=(const ArgsLease&) = delete;
+    TOrvikPasInterpreterArgs& Args() { return *args_; }
+
+private:
+    TOrvikPasInterpreter& owner_;
+    TOrvikPasInterpreterArgs* args_;
+};
 
 void TOrvikPasInterpreter::FillArgs(const script::Expr& site, std::vector<Variant>& args,
                                     TOrvikPasInterpreterArgs& out) const {
@@ -257,7 +288,8 @@ bool TOrvikPasInterpreter::GetValue(const script::Program& caller, const script:
         return false;
     }
 
-    TOrvikPasInterpreterArgs a;
+    ArgsLease lease(*this);
+    TOrvikPasInterpreterArgs& a = lease.Args();
     FillArgs(site, args, a);
     if (FOnGetValue) {
         bool done = false;
@@ -282,7 +314,8 @@ bool TOrvikPasInterpreter::GetValue(const script::Program& caller, const script:
 
 bool TOrvikPasInterpreter::SetValue(const script::Program&, const script::Expr& site,
                                     std::vector<Variant>& args, const Variant& value) {
-    TOrvikPasInterpreterArgs a;
+    ArgsLease lease(*this);
+    TOrvikPasInterpreterArgs& a = lease.Args();
     FillArgs(site, args, a);
     if (TRExternalFunction* f = LookupRegister(site, a)) {
         if (f->SetFunction) {

@@ -112,6 +112,8 @@ private:
     bool SetValue(const script::Program& caller, const script::Expr& site,
                   std::vector<platform::Variant>& args, const platform::Variant& value) override;
 
+    class ArgsLease;
+
     script::ScriptHost* AsHost() { return this; }
     void FillArgs(const script::Expr& site, std::vector<platform::Variant>& args,
                   TOrvikPasInterpreterArgs& out) const;
@@ -134,6 +136,9 @@ private:
     std::string FPasLibOld;
     std::string FPasOld;
     std::filesystem::path FIncludeFolder;
+    // Argument blocks reused across calls, one per level of calls nested inside a function.
+    std::vector<std::unique_ptr<TOrvikPasInterpreterArgs>> FArgsPool;
+    std::size_t FArgsInUse = 0;
     // Units named in `uses` and supplied by OnGetUnitSource, by upper-cased name.
     std::map<std::string, std::unique_ptr<script::Program>> FUsedUnits;
 };

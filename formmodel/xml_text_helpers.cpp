@@ -258,9 +258,7 @@ std::string FloatToPlainText(int FractionDigits, const platform::FormatSettings&
     if (Value.Type() != platform::varDouble || text.find_first_of("eE") == std::string::npos) {
         return text;
     }
-    const double number = Value.RawDouble();
-    if (!std::isfinite(number)) throw std::domain_error("Invalid floating point value");
-    ExactDecimal d = ToExactDecimal(number);
+    ExactDecimal d = ToExactDecimal(Value.RawDouble());
     if (FractionDigits >= 0) {
         RoundHalfAway(d, static_cast<std::size_t>(FractionDigits));
         if (IsZero(d)) return "0.0";

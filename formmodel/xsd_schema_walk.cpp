@@ -98,6 +98,7 @@ private:
     void ResolveBaseType(TXSDClass* node) const;
     void ExpandNode(TXSDClass* node, int depth, bool copy, bool clear);
     static bool NotInAncestry(const TXSDClass* node, const std::string& typeName);
+    static bool InSubtree(const TXSDClass* root, const TXSDClass* node);
     void CopyUniqueFromType(TXSDClass* node);
     void SetDispatchers(TXSDClass* node);
 
@@ -530,6 +531,19 @@ bool TSchemaWalker::NotInAncestry(const TXSDClass* node, const std::string& type
     return true;
 }
 
+bool TSchemaWalker::InSubtree(const TXSDClass* root, const TXSDClass* node) {
+    std::set<const TXSDClass*> seen;
+    std::vector<const TXSDClass*> pending{root};
+    while (!pending.empty()) {
+        const TXSDClass* n = pending.back();
+        pending.pop_back();
+        if (n == node) return true;
+        if (!seen.insert(n).second) continue;
+        for (int i = 0; i < n->ChildCount(); ++i) pending.push_back(n->GetChild(i));
+    }
+    return false;
+}
+
 void TSchemaWalker::CopyUniqueFromType(TXSDClass* node) {
     if (node->FTitle.empty() || node->FUniqueList) return;
     const int i = X.FListOfXSDClass.IndexOf(node->FullTitle(), node->FXSDType);
@@ -565,7 +579,10 @@ void TSchemaWalker::ExpandNode(TXSDClass* node, int depth, bool copy, bool clear
                     ++static_cast<TXSDAttribute*>(e.Object)->FReferenceCounter;
             }
             int insertAt = 0;
-            for (const auto& e : t->FChildList.Entries()) {
+            // A node declared inside its own type would become its own descendant.
+            const bool recursive = InSubtree(t, node);
+            for (const auto& e :
+                 recursive ? std::vector<TXSDStringList::Entry>() : t->FChildList.Entries()) {
                 auto* child = static_cast<TXSDClass*>(e.Object);
                 if (!child->FTitle.empty() && node->FChildList.IndexOf(child->FTitle) >= 0)
                     continue;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "lib/wait_cursor.h"
 #include "platform/process_spawn.h"
 #include "platform/text_case.h"
 #include "platform/ui/app.h"
@@ -66,6 +67,7 @@ std::string EscapeRecipient(std::string_view recipient) {
 
 bool ShellOpen(std::string_view fileOrUrl, std::string_view parameters) {
     if (fileOrUrl.empty()) return false;
+    const WaitCursorScope waitCursor;
     const std::string target(fileOrUrl);
     if (HasScheme(target, "mailto:")) return Open("xdg-email", target, parameters);
     if (HasScheme(target, "http://") || HasScheme(target, "https://"))

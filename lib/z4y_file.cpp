@@ -3,12 +3,13 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 #include "lib/crc32.h"
 #include "platform/clock.h"
@@ -342,6 +343,17 @@ bool TZ4YFile::LoadBlockText(std::string& text, std::string& idBlock) {
     else
         text = platform::Cp1250ToUtf8(bytes);
     return intact;
+}
+
+bool TZ4YFile::LoadBlock(platform::StringList& lines) {
+    std::string text, id;
+    const bool intact = LoadBlockText(text, id);
+    lines.SetText(text);
+    return intact;
+}
+
+void TZ4YFile::AddBlock(const platform::StringList& lines, bool compress, std::string_view id) {
+    AddTextBlock(lines.Text(), compress, id);
 }
 
 void TZ4YFile::AddBlock(std::istream& source, bool compress, std::string_view id,

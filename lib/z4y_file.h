@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/string_list.h"
+
 namespace qo::lib {
 
 // A failure reading or writing a Z4Y container; Code() is the container's error number.
@@ -66,6 +68,8 @@ public:
     // The next block as text: UTF-8 when it starts with EF BB BF (the mark is dropped), else
     // Windows-1250, which is converted to UTF-8.
     bool LoadBlockText(std::string& text, std::string& idBlock);
+    // The same, split into lines.
+    bool LoadBlock(platform::StringList& lines);
 
     // Appends the whole of `source` (from its start) as a block, before the end marker. An empty
     // id gets a new one. A password asks for scrambled data, which this build refuses.
@@ -75,6 +79,8 @@ public:
                   std::string_view password = {});
     // Stores UTF-8 text as a UTF-8 block that begins with the EF BB BF mark.
     void AddTextBlock(std::string_view utf8Text, bool compress, std::string_view id = {});
+    // Stores the lines (CR LF after each) as such a block.
+    void AddBlock(const platform::StringList& lines, bool compress, std::string_view id = {});
 
     // Empties the container and starts it with a new file header and a new file id.
     void Clear();

@@ -148,6 +148,7 @@ std::size_t Utf8Length(std::string_view text) {
 }
 
 bool IsValidUtf8(std::string_view text) {
+    // Malformed input yields U+FFFD after one byte; a real U+FFFD takes three.
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t start = pos;
         if (NextUtf8CodePoint(text, pos) == kReplacement && pos - start != 3) return false;

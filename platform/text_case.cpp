@@ -275,6 +275,45 @@ struct SortKey {
     std::vector<char32_t> codePoints;
 };
 
+// Primary weight and accent of one character that is neither a control nor ignorable. Without
+// case the weights come from the upper-case form, so that texts equal after AnsiUpperCase weigh
+// the same (final sigma and sigma, for one).
+std::uint32_t Weigh(char32_t raw, bool caseSensitive, std::uint8_t& accent) {
+    const char32_t base = caseSensitive ? raw : UpperChar(raw);
+    const char32_t lower = LowerChar(base);
+    accent = 0;
+    if (lower < kLatinEnd && kLatin[lower].letter != 0) {
+        accent = kLatin[lower].accent;
+        return kLatinClass + kLatin[lower].letter;
+    }
+    if (IsOtherLetter(lower)) return kOtherLetterClass + lower;
+    if (base >= '0' && base <= '9') return kDigitClass + (base - '0');
+    return kSymbolClass + base;
+}
+
+// The next primary weight of the text from `pos`, or 0 at its end.
+std::uint32_t NextPrimary(std::string_view text, std::size_t& pos, bool caseSensitive) {
+    while (pos < text.size()) {
+        const char32_t raw = NextUtf8CodePoint(text, pos);
+        if (IsControl(raw) || IsIgnorable(raw)) continue;
+        std::uint8_t accent;
+        return Weigh(raw, caseSensitive, accent);
+    }
+    return 0;
+}
+
+// The first level alone, without building keys: most comparisons end here.
+int ComparePrimary(std::string_view a, std::string_view b, bool caseSensitive) {
+    std::size_t pa = 0;
+    std::size_t pb = 0;
+    for (;;) {
+        const std::uint32_t wa = NextPrimary(a, pa, caseSensitive);
+        const std::uint32_t wb = NextPrimary(b, pb, caseSensitive);
+        if (wa != wb) return wa < wb ? -1 : 1;
+        if (wa == 0) return 0;
+    }
+}
+
 SortKey MakeKey(std::string_view text, bool caseSensitive) {
     SortKey key;
     for (std::size_t pos = 0; pos < text.size();) {
@@ -291,22 +330,10 @@ SortKey MakeKey(std::string_view text, bool caseSensitive) {
             key.ignored.push_back(raw);
             continue;
         }
-        const char32_t lower = LowerChar(raw);
-        std::uint32_t primary;
-        std::uint8_t accent = 0;
-        if (lower < kLatinEnd && kLatin[lower].letter != 0) {
-            primary = kLatinClass + kLatin[lower].letter;
-            accent = kLatin[lower].accent;
-        } else if (IsOtherLetter(lower)) {
-            primary = kOtherLetterClass + lower;
-        } else if (raw >= '0' && raw <= '9') {
-            primary = kDigitClass + (raw - '0');
-        } else {
-            primary = kSymbolClass + raw;
-        }
-        key.primary.push_back(primary);
+        std::uint8_t accent;
+        key.primary.push_back(Weigh(raw, caseSensitive, accent));
         key.secondary.push_back(accent);
-        if (caseSensitive) key.tertiary.push_back(raw != lower ? 1 : 0);
+        if (caseSensitive) key.tertiary.push_back(raw != LowerChar(raw) ? 1 : 0);
     }
     return key;
 }
@@ -319,6 +346,7 @@ int CompareSequences(const std::vector<T>& a, const std::vector<T>& b) {
 
 int Collate(std::string_view a, std::string_view b, bool caseSensitive) {
     if (a == b) return 0;
+    if (int r = ComparePrimary(a, b, caseSensitive)) return r;
     const SortKey ka = MakeKey(a, caseSensitive);
     const SortKey kb = MakeKey(b, caseSensitive);
     if (int r = CompareSequences(ka.primary, kb.primary)) return r;

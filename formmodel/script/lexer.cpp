@@ -80,8 +80,10 @@ Lexer::Lexer(std::string_view source, std::string_view unitName, int firstLine)
     : src_(source), unit_(unitName), line_(firstLine) {}
 
 void Lexer::Fail(int line, int column, const std::string& message) const {
-    throw CompileError(std::string(unit_) + " (" + std::to_string(line) + ":" +
-                       std::to_string(column) + "): " + message);
+    std::string text(unit_);
+    text.append(" (").append(std::to_string(line)).append(":").append(std::to_string(column));
+    text.append("): ").append(message);
+    throw CompileError(text);
 }
 
 void Lexer::Advance() {
@@ -205,11 +207,15 @@ void Lexer::Next(Token& token) {
         default:
             break;
     }
-    std::string shown =
-        (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x80)
-            ? "#" + std::to_string(static_cast<unsigned char>(c))
-            : std::string(1, c);
-    Fail(token.line, token.column, "niedozwolony znak '" + shown + "'");
+    std::string message = "niedozwolony znak '";
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x80) {
+        message += '#';
+        message += std::to_string(static_cast<unsigned char>(c));
+    } else {
+        message += c;
+    }
+    message += '\'';
+    Fail(token.line, token.column, message);
 }
 
 void Lexer::ReadIdentifier(Token& token) {

@@ -107,6 +107,9 @@ private:
     [[noreturn]] void Fail(const std::string& message) const {
         lex_.Fail(tok_.line, tok_.column, message);
     }
+    [[noreturn]] void FailAt(const Token& at, const std::string& message) const {
+        lex_.Fail(at.line, at.column, message);
+    }
     [[noreturn]] void Unexpected(const std::string& expected) const {
         std::string found =
             tok_.kind == Tok::Identifier ? "'" + tok_.text + "'" : TokenName(tok_.kind);
@@ -590,7 +593,7 @@ StmtPtr Parser::ParseDesignatorStatement() {
             (k == ExprKind::Global && globals_.count(id.upper) && globals_.at(id.upper).isConst);
         if (isConst || !(k == ExprKind::Local || k == ExprKind::Global || k == ExprKind::Element ||
                          k == ExprKind::External)) {
-            Fail("nie można przypisać wartości do '" + id.text + "'");
+            FailAt(id, "nie można przypisać wartości do '" + id.text + "'");
         }
         s->kind = StmtKind::Assign;
         s->value = ParseExpr();

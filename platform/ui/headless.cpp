@@ -177,6 +177,7 @@ ModalResult HeadlessBackend::RunModal(Window& window) {
     }
     // Copied: the handler may register handlers of its own.
     WindowHandler handler = it->second;
+    ProcessMessages();
     handler(window);
     ProcessMessages();
     if (!window.ModalDone()) {
@@ -190,6 +191,7 @@ ModalResult HeadlessBackend::RunModal(Window& window) {
 }
 
 MsgResult HeadlessBackend::ShowMessageBox(const MessageBoxRequest& request) {
+    ProcessMessages();  // a modal loop serves the queue while it runs
     auto it = std::find_if(boxes_.begin(), boxes_.end(), [&](const BoxAnswer& a) {
         return (a.caption.empty() || a.caption == request.caption) &&
                request.text.find(a.text_part) != std::string::npos;
@@ -213,6 +215,7 @@ MsgResult HeadlessBackend::ShowMessageBox(const MessageBoxRequest& request) {
 }
 
 bool HeadlessBackend::RunFileDialog(FileDialog& dialog) {
+    ProcessMessages();
     const char* kind = dialog.kind == FileDialogKind::Save ? "save" : "open";
     bool found = false;
     std::optional<std::string> answer = TakeNamed(files_, dialog.title, found);
@@ -229,6 +232,7 @@ bool HeadlessBackend::RunFileDialog(FileDialog& dialog) {
 }
 
 bool HeadlessBackend::RunPrintDialog(PrintDialog& dialog) {
+    ProcessMessages();
     if (prints_queue_.empty()) {
         Note("dialog print unanswered");
         Fail("unexpected print dialog");
@@ -247,6 +251,7 @@ bool HeadlessBackend::RunPrintDialog(PrintDialog& dialog) {
 }
 
 void HeadlessBackend::RunFindDialog(FindDialog& dialog) {
+    ProcessMessages();
     if (finds_.empty()) {
         Note("dialog find unanswered");
         Fail("unexpected find dialog");

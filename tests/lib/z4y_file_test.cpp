@@ -213,12 +213,21 @@ TEST(TZ4YFileTest, TextBlocksKeepTheirEncoding) {
         "d\x9F",
         false, "T3", TZ4YBlockKind::Bin);
 
+    platform::StringList lines;
+    lines.Add("Łódź");
+    lines.Add("Kraków");
+    z4y->AddBlock(lines, true, "T4");
+
     auto reread = Open(z4y->Bytes());
     for (const std::string& expected : {polish, polish, "Łódź"s}) {
         std::string text, id;
         EXPECT_TRUE(reread->LoadBlockText(text, id)) << id;
         EXPECT_EQ(text, expected) << id;
     }
+    platform::StringList read;
+    EXPECT_TRUE(reread->LoadBlock(read));
+    EXPECT_EQ(read.Text(), "Łódź\r\nKraków\r\n");
+    EXPECT_TRUE(reread->Eof());
 }
 
 TEST(TZ4YFileTest, AppendAfterReopenGoesBeforeTheEndMarker) {

@@ -78,6 +78,7 @@ TEST(TextCase, CollationOfWords) {
 
 TEST(TextCase, CaseSensitiveAndInsensitiveEquality) {
     EXPECT_EQ(AnsiCompareText("Zażółć", "ZAŻÓŁĆ"), 0);
+    EXPECT_EQ(AnsiCompareText("ς", "σ"), 0);  // the same upper case
     EXPECT_TRUE(SameText("gęślą jaźń", "GĘŚLĄ JAŹŃ"));
     EXPECT_TRUE(AnsiSameText("Ą", "ą"));
     EXPECT_FALSE(SameText("a", "ą"));
