@@ -41,7 +41,7 @@ bool IsSimpleElementType(VarType type) {
 
 // Nearest integer, halves to even (the FPU's rounding of Variant conversions).
 std::int64_t RoundReal(double value) {
-    const double rounded = std::nearbyint(value);
+    const double rounded = std::rint(value);
     if (!(rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0)) RaiseVarOverflow();
     return static_cast<std::int64_t>(rounded);
 }
@@ -125,7 +125,11 @@ void RaiseVarOverflow() { RaiseVarError(Kind::Overflow); }
 void RaiseVarBadIndex() { RaiseVarError(Kind::BadIndex); }
 
 std::string VarTypeName(VarType type) {
-    if (type & varArray) return "Array " + VarTypeName(type & varTypeMask);
+    if (type & varArray) {
+        std::string name = "Array ";
+        name += VarTypeName(type & varTypeMask);
+        return name;
+    }
     switch (type) {
         case varEmpty:
             return "Empty";
@@ -172,7 +176,7 @@ std::string VarTypeName(VarType type) {
         case varUString:
             return "UnicodeString";
         default:
-            return "$" + IntToHex(type, 4);
+            return std::string(1, '$').append(IntToHex(type, 4));
     }
 }
 

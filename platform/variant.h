@@ -72,9 +72,12 @@ struct VariantArray;
 //
 // Conversions and operators follow Delphi: a string meets a number by being
 // read as a number ("5" + 1 is 6, "a" + 1 raises), two strings concatenate,
-// "/" gives a Double, Null propagates through arithmetic and raises when
+// "/" gives a Double, Null propagates through arithmetic (and through and/or
+// unless the other side decides: Null and False is False) and raises when
 // converted to a number or string, True is -1 as a number, Boolean with
-// Boolean is logical and with an integer bitwise. Texts are read and written
+// Boolean is logical and with an integer bitwise, Currency with any number
+// stays Currency (four decimals) except a number divided by a Currency,
+// a Date plus or minus a number stays a Date. Texts are read and written
 // with the settings given, DefaultFormatSettings() for operators.
 // Numeric values never allocate; short strings stay in place.
 class Variant {

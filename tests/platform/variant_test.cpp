@@ -53,6 +53,12 @@ TEST(Variant, ArithmeticFollowsDelphi) {
         {"Currency * Integer", Cur(1.5) * Variant(3), varCurrency, "4,5"},
         {"Currency / Integer", Cur(10) / Variant(4), varCurrency, "2,5"},
         {"Double * Currency", Variant(0.5) * Cur(3), varCurrency, "1,5"},
+        {"Double / Currency is real", Variant(3.0) / Cur(2), varDouble, "1,5"},
+        {"Currency * Double rounds to four places", Cur(1) * Variant(0.123456), varCurrency,
+         "0,1235"},
+        {"Null and False", Variant::Null() & Variant(false), varBoolean, "False"},
+        {"True or Null", Variant(true) | Variant::Null(), varBoolean, "True"},
+        {"Null and 0", Variant::Null() & Variant(0), varInteger, "0"},
         {"Integer overflow widens", Variant(2147483647) + Variant(1), varInt64, "2147483648"},
         {"Int64 overflow goes real", Variant(std::int64_t{9223372036854775807}) + Variant(1),
          varDouble, "9,22337203685478E18"},
@@ -86,9 +92,11 @@ TEST(Variant, ArithmeticFollowsDelphi) {
         EXPECT_EQ(c.result.Type(), c.type) << c.name;
         EXPECT_EQ(c.result.ToString(), c.text) << c.name;
     }
-    // Null propagates through every arithmetic and logical operation.
+    // Null propagates through arithmetic, and through logic unless the other
+    // side decides the result.
     for (const Variant& r : {null + Variant(1), Variant(1) * null, Variant("x") + null,
-                             VarDiv(null, Variant(0)), null & Variant(true), -null, ~null}) {
+                             VarDiv(null, Variant(0)), null & Variant(true), Variant(false) | null,
+                             null ^ Variant(false), null & null, -null, ~null}) {
         EXPECT_TRUE(r.IsNull());
     }
 }
