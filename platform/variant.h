@@ -135,6 +135,10 @@ public:
     bool IsFloat() const noexcept;
     bool IsNumeric() const noexcept { return IsOrdinal() || IsFloat(); }
 
+    // A text reads as a number as the system's variant conversion reads it
+    // (blanks, a sign before or after or parentheses, the currency symbol,
+    // thousands separators, the decimal separator, an exponent), else as
+    // StrToFloat reads it; as a Boolean it may also be "True" or "False".
     // Conversions; each raises EVariantError (TypeCast) when impossible,
     // Overflow when out of the target's range. Reals become integers by
     // rounding halves to even.
