@@ -88,6 +88,23 @@ Variant ZeroOf(VarType type) {
     }
 }
 
+// A date as the system's variant conversion writes it: the short date
+// unless the day is 1899-12-30, the long time unless it is midnight on
+// another day (seconds count, milliseconds do not).
+std::string DateText(TDateTime value, const FormatSettings& settings) {
+    const bool hasDate = std::trunc(value) != 0;
+    int hour, minute, second, msec;
+    DecodeTime(value, hour, minute, second, msec);
+    const bool hasTime = hour != 0 || minute != 0 || second != 0 || !hasDate;
+    std::string text;
+    if (hasDate) text = FormatDateTime("ddddd", value, settings);
+    if (hasTime) {
+        if (!text.empty()) text.push_back(' ');
+        text += FormatDateTime("tt", value, settings);
+    }
+    return text;
+}
+
 }  // namespace
 
 // ---- errors ----
@@ -414,11 +431,12 @@ std::string Variant::ToString(const FormatSettings& settings) const {
         case varBoolean:
             return i_ ? "True" : "False";
         case varSingle:
-            return FloatToStrF(RawDouble(), FloatFormat::General, 7, 0, settings);
+            // The single's exact value, widened: 0.1 shows as 0,100000001490116.
+            return FloatToStr(RawDouble(), settings);
         case varDouble:
             return FloatToStr(RawDouble(), settings);
         case varDate:
-            return DateTimeToStr(RawDouble(), settings);
+            return DateText(RawDouble(), settings);
         case varCurrency:
             return CurrToStr(Currency::FromScaled(i_), settings);
         case varUInt64:

@@ -91,6 +91,8 @@ public:
     Variant(const char* value) : vt_(varString), i_(0), s_(value) {}
     Variant(std::string_view value) : vt_(varString), i_(0), s_(value) {}
     Variant(std::string value) noexcept : vt_(varString), i_(0), s_(std::move(value)) {}
+    // A character would silently become an Integer; use a one-character text.
+    Variant(char) = delete;
 
     Variant(const Variant& other);
     Variant(Variant&& other) noexcept = default;
@@ -136,6 +138,9 @@ public:
     // Conversions; each raises EVariantError (TypeCast) when impossible,
     // Overflow when out of the target's range. Reals become integers by
     // rounding halves to even.
+    // Text: reals by FloatToStr (a Single by its exact widened value),
+    // Currency by CurrToStr, Booleans "True"/"False", a Date as its short
+    // date and long time (the time alone on day 0, the date alone at midnight).
     std::string ToString(const FormatSettings& settings = DefaultFormatSettings()) const;
     std::int32_t ToInt32(const FormatSettings& settings = DefaultFormatSettings()) const;
     std::int64_t ToInt64(const FormatSettings& settings = DefaultFormatSettings()) const;

@@ -210,6 +210,10 @@ TEST_F(PasInterpreterTest, ErrorsOfRegisteredFunctions) {
          "Nieznany alias formularza: Y",
          {}},
         {"foreign exception", "Dziwne", "", {"Wystąpił błąd: nieznany wyjątek "}},
+        {"more than 33 arguments",
+         many.c_str(),
+         "",
+         {"Wystąpił błąd: Zbyt wiele argumentów w wywołaniu Dziwne "}},
     };
     for (const Case& c : cases) {
         Variant v = RunValue("String", c.body);

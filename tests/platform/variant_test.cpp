@@ -150,12 +150,18 @@ TEST(Variant, Conversions) {
     EXPECT_EQ(Variant("True").ToInt32(), -1);
     EXPECT_EQ(Variant(0.1 + 0.2).ToString(), "0,3");
     EXPECT_EQ(Variant(1.5).ToString(point), "1.5");
-    EXPECT_EQ(Variant::FromSingle(0.1f).ToString(), "0,1");
+    EXPECT_EQ(Variant::FromSingle(0.1f).ToString(), "0,100000001490116");
+    EXPECT_EQ(Variant::FromSingle(0.5f).ToString(), "0,5");
     EXPECT_EQ(Cur(1.5).ToString(), "1,5");
     EXPECT_EQ(Variant::FromUInt64(18446744073709551615ULL).ToString(), "18446744073709551615");
     EXPECT_EQ(Variant::FromDate(EncodeDate(2020, 3, 5)).ToString(), "05.03.2020");
     EXPECT_EQ(Variant::FromDate(EncodeDateTime(2020, 3, 5, 8, 0, 0, 0)).ToString(),
               "05.03.2020 08:00:00");
+    // The day 0 shows its time only, midnight too.
+    EXPECT_EQ(Variant::FromDate(0.5).ToString(), "12:00:00");
+    EXPECT_EQ(Variant::FromDate(0.0).ToString(), "00:00:00");
+    EXPECT_EQ(Variant::FromDate(EncodeDate(2020, 3, 5) + 45.0 / kMSecsPerDay).ToString(),
+              "05.03.2020");
     EXPECT_EQ(Variant("15.03.2020").ToDate(), EncodeDate(2020, 3, 15));
     EXPECT_EQ(Variant("1,23455").ToCurrency().Scaled, 12346);
     EXPECT_EQ(Variant(7).ToCurrency().Scaled, 70000);
@@ -215,7 +221,7 @@ TEST(Variant, AsTypeKeepsTypeCodes) {
         {"text to Boolean", Variant("false"), varBoolean, "False"},
         {"Integer to Currency", Variant(3), varCurrency, "3"},
         {"text to Double", Variant("2,5"), varDouble, "2,5"},
-        {"Double to Single", Variant(0.1), varSingle, "0,1"},
+        {"Double to Single", Variant(0.25), varSingle, "0,25"},
         {"Double to Date", Variant(43895.5), varDate, "05.03.2020 12:00:00"},
         {"Unassigned to Integer", Variant(), varInteger, "0"},
         {"Null to Empty", Variant::Null(), varEmpty, ""},
