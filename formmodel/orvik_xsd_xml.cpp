@@ -3,6 +3,7 @@
 #include "formmodel/xml_text_helpers.h"
 #include "formmodel/xsd_unit_state.h"
 #include "platform/text_case.h"
+#include "platform/ui/message_box.h"
 
 namespace qo::formmodel {
 
@@ -193,16 +194,35 @@ void TOrvikXSDXML::ShowErrorMessage(const std::string& Text) {
 TMessageBoxResult TOrvikXSDXML::DoMessageBox(const std::string& Text, TMessageBoxType MessageType,
                                              TMessageBoxButtons MessageButtons) {
     if (OnMessageBox) return OnMessageBox(this, Text, kCaption, MessageType, MessageButtons);
-    FShownMessageBoxes.push_back({Text, kCaption, MessageType, MessageButtons});
+    namespace ui = platform::ui;
+    ui::MessageBoxRequest request;
+    request.text = Text;
+    request.caption = kCaption;
+    request.icon = MessageType == mbb_Error ? ui::MsgIcon::Error : ui::MsgIcon::Information;
     switch (MessageButtons) {
-        case mbb_YesNo:
-        case mbb_YesNoCancel:
-            return mbr_Yes;
         case mbb_OK:
+            request.buttons = ui::MsgButtons::OK;
+            break;
+        case mbb_YesNo:
+            request.buttons = ui::MsgButtons::YesNo;
+            break;
+        case mbb_YesNoCancel:
+            request.buttons = ui::MsgButtons::YesNoCancel;
+            break;
         case mbb_OKCancel:
+            request.buttons = ui::MsgButtons::OKCancel;
             break;
     }
-    return mbr_OK;
+    switch (ui::MessageBox(request)) {
+        case ui::MsgResult::Yes:
+            return mbr_Yes;
+        case ui::MsgResult::No:
+            return mbr_No;
+        case ui::MsgResult::Cancel:
+            return mbr_Cancel;
+        default:
+            return mbr_OK;
+    }
 }
 
 }  // namespace qo::formmodel

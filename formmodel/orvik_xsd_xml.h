@@ -26,15 +26,6 @@ using TGetStreamEvent =
 
 enum TClearUniqeObject { cuoNoClear, cuoOwns, cuoAll };
 
-// A message box that no handler answered: kept on the component, answered with
-// the first button.
-struct TShownMessageBox {
-    std::string Text;
-    std::string Caption;
-    TMessageBoxType MessageType;
-    TMessageBoxButtons MessageButtons;
-};
-
 // The XSD-driven model of one declaration form.
 class TOrvikXSDXML {
 public:
@@ -92,6 +83,7 @@ public:
     void DoErrors(TXSDClass* Sender, const std::string& Name, TXSDClass* Element, int ItemIndex,
                   const std::vector<std::string>& Errors);
 
+    // Without an OnMessageBox handler the box is shown by the UI layer, owned by no window.
     void ShowErrorMessage(const std::string& Text);
     TMessageBoxResult DoMessageBox(const std::string& Text, TMessageBoxType MessageType,
                                    TMessageBoxButtons MessageButtons);
@@ -125,8 +117,6 @@ public:
     std::vector<std::filesystem::path> SchemaFolders;
     // Why the last build from schemas produced no model; empty after a good build.
     const std::vector<std::string>& BuildErrors() const { return FBuildErrors; }
-    // Message boxes shown with no OnMessageBox handler.
-    const std::vector<TShownMessageBox>& ShownMessageBoxes() const { return FShownMessageBoxes; }
 
     TErrorsEvent OnErrors;
     TGetValueEvent OnGetValue;
@@ -168,7 +158,6 @@ private:
     void ReadDefinitionEntries(xmlNode* List, TXSDStringList& Target) const;
 
     std::vector<std::string> FBuildErrors;
-    std::vector<TShownMessageBox> FShownMessageBoxes;
 };
 
 }  // namespace qo::formmodel

@@ -27,9 +27,11 @@ void TXMLDocument::LoadFromFile(const std::filesystem::path& FileName) {
     FXML.clear();
 }
 
-void TXMLDocument::LoadFromBytes(std::string_view Bytes) {
+void TXMLDocument::LoadFromBytes(std::string_view Bytes, const char* Encoding) {
     platform::XmlErrorCollector errors;
-    FDoc = ParseOrThrow(platform::ParseXmlMemory(Bytes, errors).release(), errors);
+    FDoc = ParseOrThrow(xmlReadMemory(Bytes.data(), static_cast<int>(Bytes.size()), nullptr,
+                                      Encoding, platform::kSafeXmlParseOptions),
+                        errors);
     FXML.clear();
 }
 

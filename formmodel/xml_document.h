@@ -16,7 +16,8 @@ public:
     TXMLDocument() = default;
 
     void LoadFromFile(const std::filesystem::path& FileName);
-    void LoadFromBytes(std::string_view Bytes);
+    // Encoding, when given, overrides the document's own declaration.
+    void LoadFromBytes(std::string_view Bytes, const char* Encoding = nullptr);
     // An empty document with version "1.0" (encoding is given when saving).
     void Activate();
 

@@ -7,6 +7,7 @@
 #include "formmodel/orvik_xsd_xml.h"
 #include "formmodel/xml_text_helpers.h"
 #include "formmodel/xsd_unit_state.h"
+#include "platform/codepage.h"
 
 namespace qo::formmodel {
 
@@ -107,6 +108,31 @@ void CheckListCount(const xmlNode* list, const char* longName) {
 
 std::string ItemKey(const xmlNode* item) {
     return UTF8ToText(HasAttribute(item, "cpt") ? Attribute(item, "cpt") : Attribute(item, "opis"));
+}
+
+// The definition is read as ISO-8859-1 so that its texts come back as the file's
+// own bytes, each decoded as its field requires.
+std::string FileBytes(std::string_view latin1Text) {
+    std::string bytes;
+    for (std::size_t pos = 0; pos < latin1Text.size();) {
+        const std::size_t start = pos;
+        const char32_t ch = platform::NextUtf8CodePoint(latin1Text, pos);
+        if (ch < 0x100) {
+            bytes += static_cast<char>(ch);
+        } else {  // a character reference beyond the byte range
+            bytes.append(latin1Text.substr(start, pos - start));
+        }
+    }
+    return bytes;
+}
+
+std::string Utf8Field(std::string_view latin1Text) {
+    std::string bytes = FileBytes(latin1Text);
+    return platform::IsValidUtf8(bytes) ? bytes : platform::Cp1250ToUtf8(bytes);
+}
+
+std::string Cp1250Field(std::string_view latin1Text) {
+    return platform::Cp1250ToUtf8(FileBytes(latin1Text));
 }
 
 // Nodes on the path being written; a node met again there would never end.
@@ -453,7 +479,7 @@ bool TOrvikXSDXML::LoadModelFromXml(xmlNode* AParentNode) {
 
 void TOrvikXSDXML::ReadDefinitionEntries(xmlNode* List, TXSDStringList& Target) const {
     for (xmlNode* entry = FirstChildElement(List); entry; entry = NextSiblingElement(entry)) {
-        std::string name = NodeName(entry);
+        std::string name = Utf8Field(NodeName(entry));
         if (FVersionDigx != 0) {
             for (auto pos = name.find("_cln_"); pos != std::string::npos;
                  pos = name.find("_cln_", pos + 1))
@@ -462,12 +488,12 @@ void TOrvikXSDXML::ReadDefinitionEntries(xmlNode* List, TXSDStringList& Target) 
         // Entry texts given as child elements make one line each.
         std::string text;
         if (FirstChildElement(entry)) {
-            std::vector<std::string> lines;
-            for (xmlNode* c = FirstChildElement(entry); c; c = NextSiblingElement(c))
-                lines.push_back(NodeText(c));
-            for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\r\n" : "") + lines[i];
+            for (xmlNode* c = FirstChildElement(entry); c; c = NextSiblingElement(c)) {
+                if (c != FirstChildElement(entry)) text += "\r\n";
+                text += Utf8Field(NodeText(c));
+            }
         } else {
-            text = NodeText(entry);
+            text = Utf8Field(NodeText(entry));
         }
         Target.Add(name + "=" + text);
     }
@@ -479,7 +505,7 @@ void TOrvikXSDXML::LoadDigXFromStream(std::string_view Stream) {
     unit.ValueDefinitions.Clear();
     TXMLDocument doc;
     try {
-        doc.LoadFromBytes(Stream);
+        doc.LoadFromBytes(Stream, "ISO-8859-1");
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("Bląd w strumieniu danych: ") + e.what());
     }
@@ -500,15 +526,21 @@ void TOrvikXSDXML::LoadDigXFromStream(std::string_view Stream) {
     if (xmlNode* v = Child(info, "Version")) FVersion = static_cast<std::uint8_t>(integer(v));
     if (xmlNode* v = Child(info, "VersionDigx"))
         FVersionDigx = static_cast<std::uint8_t>(integer(v));
-    if (xmlNode* s = Child(Child(root, "Skrypty"), "SHTTPSciezka")) FHTTPXSDFileName = NodeText(s);
+    // Before definition versions these two texts were Windows-1250.
+    const auto versioned = [this](const std::string& text) {
+        return FVersionDigx != 0 ? Utf8Field(text) : Cp1250Field(text);
+    };
+    if (xmlNode* s = Child(Child(root, "Skrypty"), "SHTTPSciezka"))
+        FHTTPXSDFileName = versioned(NodeText(s));
     if (xmlNode* s = Child(root, "SkryptPoczatkowy")) {
         if (FirstChildElement(s)) {
             std::vector<std::string> lines;
             for (xmlNode* c = FirstChildElement(s); c; c = NextSiblingElement(c))
-                for (auto& line : SplitLines(NodeText(c))) lines.push_back(std::move(line));
+                for (auto& line : SplitLines(versioned(NodeText(c))))
+                    lines.push_back(std::move(line));
             FInitialScript = LinesText(lines);
         } else {
-            FInitialScript = NodeText(s);
+            FInitialScript = versioned(NodeText(s));
         }
     }
     xmlNode* values = Child(root, "Wartosci");
@@ -517,7 +549,16 @@ void TOrvikXSDXML::LoadDigXFromStream(std::string_view Stream) {
     xmlNode* conditions = Child(root, "Warunki");
     if (!conditions) throw missing("Warunki");
     ReadDefinitionEntries(conditions, unit.ConditionDefinitions);
-    if (xmlNode* model = Child(root, "ObjectModel")) LoadModelFromXml(model);
+    if (Child(root, "ObjectModel")) {
+        // The saved model is UTF-8 text throughout.
+        TXMLDocument model;
+        try {
+            model.LoadFromBytes(Stream);
+        } catch (const std::exception& e) {
+            throw std::runtime_error(std::string("Bląd w strumieniu danych: ") + e.what());
+        }
+        LoadModelFromXml(Child(model.DocumentElement(), "ObjectModel"));
+    }
 }
 
 }  // namespace qo::formmodel

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formmodel/xsd_lists.h"
+#include "platform/format_settings.h"
 
 namespace qo::formmodel {
 
@@ -20,6 +21,19 @@ struct TXSDUnitState {
     std::vector<std::string> CurrentErrors;
     std::vector<std::string> ReportedErrors;
     std::string CurrentPath;
+    // Settings of the value checks: the XML Schema forms of dates, times and numbers.
+    platform::FormatSettings PrivateFormatSettings = XmlFormatSettings();
+
+    static platform::FormatSettings XmlFormatSettings() {
+        platform::FormatSettings s;
+        s.DateSeparator = '-';
+        s.ShortDateFormat = "yyyy-MM-dd";
+        s.TimeSeparator = ':';
+        s.ShortTimeFormat = "hh:mm:ss";
+        s.DecimalSeparator = '.';
+        s.ThousandSeparator.clear();
+        return s;
+    }
 
     TXSDUniqueList& EnsureUniqueList() {
         if (!UniqueList) UniqueList = std::make_unique<TXSDUniqueList>();

@@ -12,7 +12,7 @@ Currency Currency::FromDouble(double value) {
     if (!(std::fabs(scaled) < 9223372036854775807.0L)) {
         RaiseVarOverflow();
     }
-    return Currency{static_cast<std::int64_t>(std::nearbyintl(scaled))};
+    return Currency{static_cast<std::int64_t>(std::rintl(scaled))};
 }
 
 }  // namespace qo::platform

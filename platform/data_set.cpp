@@ -325,8 +325,26 @@ void DataSet::GotoBookmark(Bookmark bookmark) {
     Scrolled();
 }
 
+void DataSet::WithRecord(int rec_no, const std::function<void()>& read) {
+    const int index = rec_no - 1;
+    if (index < 0 || index >= RecordCount()) return;
+    const int saved = peek_;
+    peek_ = index;
+    try {
+        read();
+    } catch (...) {
+        peek_ = saved;
+        throw;
+    }
+    peek_ = saved;
+}
+
 const FieldValue& DataSet::ValueOf(const Field& field) const {
-    const Record* r = Editing() ? &buffer_ : current_ >= 0 ? &records_[current_] : nullptr;
+    const bool current = peek_ < 0 || (peek_ == current_ && state_ == DataSetState::Edit);
+    const Record* r = !current        ? &records_[peek_]
+                      : Editing()     ? &buffer_
+                      : current_ >= 0 ? &records_[current_]
+                                      : nullptr;
     if (!r) return kNull;
     auto it = r->values.find(&field);
     return it == r->values.end() ? kNull : it->second;

@@ -110,6 +110,10 @@ public:
     std::function<void(DataSet&)> after_post;
     std::function<void(DataSet&)> after_scroll;
 
+    // Runs `read` with the fields showing record `rec_no` (1-based) and no notices, for grids
+    // that draw every row; the current record is unchanged.
+    void WithRecord(int rec_no, const std::function<void()>& read);
+
     // Field storage for the current record (the edit buffer while editing).
     const FieldValue& ValueOf(const Field& field) const;
     void SetValueOf(const Field& field, FieldValue value);
@@ -129,6 +133,7 @@ private:
     std::vector<Field*> fields_;
     std::vector<Record> records_;
     int current_ = -1;
+    int peek_ = -1;
     bool eof_ = true;
     bool bof_ = true;
     DataSetState state_ = DataSetState::Inactive;

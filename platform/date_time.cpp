@@ -23,7 +23,9 @@ struct TimeStamp {
 };
 
 TimeStamp ToTimeStamp(TDateTime value) {
-    const long double total = std::nearbyintl(static_cast<long double>(value) * kMSecsPerDay);
+    const long double total = std::rintl(static_cast<long double>(value) * kMSecsPerDay);
+    // Far beyond year 9999 or not a number: the x87 would fault here too.
+    if (!(std::fabs(total) < 9.0e18L)) throw EConvertError("Invalid floating point operation");
     const std::int64_t ms = static_cast<std::int64_t>(total);
     const std::int64_t magnitude = ms < 0 ? -ms : ms;
     std::int64_t days = magnitude / kMSecsPerDay;

@@ -28,6 +28,9 @@ bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& time);
 TDateTime EncodeTime(int hour, int minute, int second, int msec);
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec);
 
+// Before 0001-01-01 the date parts are 0. A value far beyond the date range
+// (or NaN) raises EConvertError "Invalid floating point operation", here and
+// in everything that decodes dates.
 void DecodeDate(TDateTime date, int& year, int& month, int& day);
 void DecodeTime(TDateTime time, int& hour, int& minute, int& second, int& msec);
 // 1 is Sunday, 7 Saturday.

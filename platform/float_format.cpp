@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "platform/convert_error.h"
@@ -430,8 +431,10 @@ std::string ApplySection(std::string_view s, const SectionLayout& l, const Rende
     return out;
 }
 
-std::string FormatDigits(std::string_view format, const DecimalDigits& value,
-                         const FormatSettings& settings) {
+// Empty when the general form stands in: an empty first section, or more
+// than 18 integer digits for a pattern without exponent.
+std::optional<std::string> FormatDigits(std::string_view format, const DecimalDigits& value,
+                                        const FormatSettings& settings) {
     const std::vector<std::string_view> sections = SplitSections(format);
     auto has = [&](std::size_t i) { return i < sections.size() && !sections[i].empty(); };
     std::size_t index = 0;
@@ -440,23 +443,30 @@ std::string FormatDigits(std::string_view format, const DecimalDigits& value,
     } else if (value.negative && has(1)) {
         index = 1;
     }
+    if (sections[0].empty()) return std::nullopt;
     SectionLayout layout = ScanSection(sections[index]);
+    if (!layout.scientific && value.exponent > 18) return std::nullopt;
     Rendered rendered = Render(value, layout);
-    if (!value.IsZero() && RendersZero(rendered) && has(2)) {
-        index = 2;
-        layout = ScanSection(sections[index]);
-        rendered = Render(DecimalDigits{}, layout);
+    const bool zero = RendersZero(rendered);
+    if (zero && !value.IsZero()) {
+        // A value that rounds to zero takes the zero section, else the first.
+        const std::size_t zeroIndex = has(2) ? 2 : 0;
+        if (zeroIndex != index) {
+            index = zeroIndex;
+            layout = ScanSection(sections[index]);
+            rendered = Render(DecimalDigits{}, layout);
+        }
     }
-    // Section 0 stands for negatives only with a minus; a value that rounds
-    // to zero shows none.
-    const bool minus = index == 0 && value.negative && !value.IsZero() && !RendersZero(rendered);
+    // Section 0 stands for negatives with a minus; zero shows none.
+    const bool minus = index == 0 && value.negative && !zero;
     return ApplySection(sections[index], layout, rendered, minus, settings);
 }
 
 // ---- Reading ----
 
-// Delphi's TextToFloat: blanks, sign, digits with the decimal separator,
-// optional exponent, blanks. Builds the C form for from_chars.
+// Delphi's TextToFloat: blanks, sign, digits with one decimal separator
+// (a separator alone reads as 0), an optional exponent whose digits may be
+// missing ("1E" is 1) and stop at 500, blanks. Builds the C form for from_chars.
 bool ToCNumber(std::string_view text, char decimalSeparator, std::string& out) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;
@@ -466,31 +476,25 @@ bool ToCNumber(std::string_view text, char decimalSeparator, std::string& out) {
         if (text[i] == '-') out.push_back('-');
         ++i;
     }
-    bool digits = false;
-    bool point = false;
-    for (; i < end; ++i) {
-        const char c = text[i];
-        if (c >= '0' && c <= '9') {
-            out.push_back(c);
-            digits = true;
-        } else if (c == decimalSeparator && !point) {
-            out.push_back('.');
-            point = true;
-        } else {
-            break;
-        }
-    }
-    if (!digits) return false;
-    if (i < end && (text[i] == 'e' || text[i] == 'E')) {
-        out.push_back('e');
+    out.push_back('0');
+    const std::size_t start = i;
+    while (i < end && text[i] >= '0' && text[i] <= '9') out.push_back(text[i++]);
+    if (i < end && text[i] == decimalSeparator) {
+        out.push_back('.');
         ++i;
-        if (i < end && (text[i] == '+' || text[i] == '-')) out.push_back(text[i++]);
-        bool expDigits = false;
-        for (; i < end && text[i] >= '0' && text[i] <= '9'; ++i) {
-            out.push_back(text[i]);
-            expDigits = true;
+        while (i < end && text[i] >= '0' && text[i] <= '9') out.push_back(text[i++]);
+    }
+    if (i == start) return false;
+    if (i < end && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        bool negative = false;
+        if (i < end && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+        int exponent = 0;
+        while (i < end && text[i] >= '0' && text[i] <= '9' && exponent < 500) {
+            exponent = exponent * 10 + (text[i++] - '0');
         }
-        if (!expDigits) return false;
+        out += negative ? "e-" : "e";
+        out += std::to_string(exponent);
     }
     return i == end;
 }
@@ -515,8 +519,9 @@ std::string FloatToStrF(double value, FloatFormat format, int precision, int dig
 
 std::string FormatFloat(std::string_view format, double value, const FormatSettings& settings) {
     if (!std::isfinite(value)) return SpecialText(value);
-    if (format.empty()) return FloatToStr(value, settings);
-    return FormatDigits(format, DecimalDigits::FromDouble(value), settings);
+    std::optional<std::string> text =
+        FormatDigits(format, DecimalDigits::FromDouble(value), settings);
+    return text ? *std::move(text) : FloatToStr(value, settings);
 }
 
 bool TryStrToFloat(std::string_view text, double& value, const FormatSettings& settings) {
@@ -542,9 +547,9 @@ std::string CurrToStr(Currency value, const FormatSettings& settings) {
 }
 
 std::string FormatCurr(std::string_view format, Currency value, const FormatSettings& settings) {
-    const DecimalDigits d = DecimalDigits::FromCurrency(value.Scaled);
-    if (format.empty()) return CurrToStr(value, settings);
-    return FormatDigits(format, d, settings);
+    std::optional<std::string> text =
+        FormatDigits(format, DecimalDigits::FromCurrency(value.Scaled), settings);
+    return text ? *std::move(text) : CurrToStr(value, settings);
 }
 
 bool TryStrToCurr(std::string_view text, Currency& value, const FormatSettings& settings) {

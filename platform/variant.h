@@ -72,9 +72,12 @@ struct VariantArray;
 //
 // Conversions and operators follow Delphi: a string meets a number by being
 // read as a number ("5" + 1 is 6, "a" + 1 raises), two strings concatenate,
-// "/" gives a Double, Null propagates through arithmetic and raises when
+// "/" gives a Double, Null propagates through arithmetic (and through and/or
+// unless the other side decides: Null and False is False) and raises when
 // converted to a number or string, True is -1 as a number, Boolean with
-// Boolean is logical and with an integer bitwise. Texts are read and written
+// Boolean is logical and with an integer bitwise, Currency with any number
+// stays Currency (four decimals) except a number divided by a Currency,
+// a Date plus or minus a number stays a Date. Texts are read and written
 // with the settings given, DefaultFormatSettings() for operators.
 // Numeric values never allocate; short strings stay in place.
 class Variant {
@@ -88,6 +91,8 @@ public:
     Variant(const char* value) : vt_(varString), i_(0), s_(value) {}
     Variant(std::string_view value) : vt_(varString), i_(0), s_(value) {}
     Variant(std::string value) noexcept : vt_(varString), i_(0), s_(std::move(value)) {}
+    // A character would silently become an Integer; use a one-character text.
+    Variant(char) = delete;
 
     Variant(const Variant& other);
     Variant(Variant&& other) noexcept = default;
@@ -130,9 +135,16 @@ public:
     bool IsFloat() const noexcept;
     bool IsNumeric() const noexcept { return IsOrdinal() || IsFloat(); }
 
+    // A text reads as a number as the system's variant conversion reads it
+    // (blanks, a sign before or after or parentheses, the currency symbol,
+    // thousands separators, the decimal separator, an exponent), else as
+    // StrToFloat reads it; as a Boolean it may also be "True" or "False".
     // Conversions; each raises EVariantError (TypeCast) when impossible,
     // Overflow when out of the target's range. Reals become integers by
     // rounding halves to even.
+    // Text: reals by FloatToStr (a Single by its exact widened value),
+    // Currency by CurrToStr, Booleans "True"/"False", a Date as its short
+    // date and long time (the time alone on day 0, the date alone at midnight).
     std::string ToString(const FormatSettings& settings = DefaultFormatSettings()) const;
     std::int32_t ToInt32(const FormatSettings& settings = DefaultFormatSettings()) const;
     std::int64_t ToInt64(const FormatSettings& settings = DefaultFormatSettings()) const;

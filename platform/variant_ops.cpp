@@ -58,7 +58,7 @@ Variant IntegerResult(std::int64_t value, bool wide) {
 }
 
 Variant CurrencyResult(long double scaled) {
-    const long double rounded = std::nearbyintl(scaled);
+    const long double rounded = std::rintl(scaled);
     if (!(std::fabs(rounded) < 9223372036854775807.0L)) RaiseVarOverflow();
     return Variant(Currency::FromScaled(static_cast<std::int64_t>(rounded)));
 }
@@ -136,11 +136,19 @@ Variant Arithmetic(VariantOp op, const Variant& left, const Variant& right, Clas
                                      : static_cast<long double>(left.ToDouble()) * Currency::kScale;
             if (op == VariantOp::Multiply) return CurrencyResult(av * b);
             if (b == 0) RaiseVarError(Kind::ZeroDivide);
+            // A number divided by a Currency is a real.
+            if (l != Class::Currency)
+                return Variant(static_cast<double>(av / b / Currency::kScale));
             return CurrencyResult(av / b);
         }
-        const long double a = static_cast<long double>(left.ToCurrency().Scaled);
-        const long double b = static_cast<long double>(right.ToCurrency().Scaled);
-        return CurrencyResult(op == VariantOp::Add ? a + b : a - b);
+        const std::int64_t a = left.ToCurrency().Scaled;
+        const std::int64_t b = right.ToCurrency().Scaled;
+        std::int64_t sum = 0;
+        if (op == VariantOp::Add ? __builtin_add_overflow(a, b, &sum)
+                                 : __builtin_sub_overflow(a, b, &sum)) {
+            RaiseVarOverflow();
+        }
+        return Variant(Currency::FromScaled(sum));
     }
     if (l == Class::Real || r == Class::Real || op == VariantOp::Divide) {
         return RealArithmetic(op, left.ToDouble(), right.ToDouble());
@@ -274,7 +282,14 @@ Variant VarOp(VariantOp op, const Variant& left, const Variant& right) {
     Class l = ClassOf(left);
     Class r = ClassOf(right);
     if (l == Class::Array || r == Class::Array) RaiseVarInvalidOp();
-    if (l == Class::Null || r == Class::Null) return Variant::Null();
+    if (l == Class::Null || r == Class::Null) {
+        // Three-valued logic: Null and False is False, Null or True is True.
+        if (l != r && (op == VariantOp::And || op == VariantOp::Or)) {
+            const Variant& known = l == Class::Null ? right : left;
+            if (known.ToBool() == (op == VariantOp::Or)) return known;
+        }
+        return Variant::Null();
+    }
     // Unassigned is 0 beside a number and the empty text beside a text.
     const Variant zero(std::int32_t{0});
     const Variant empty{std::string()};

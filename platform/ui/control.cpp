@@ -139,7 +139,7 @@ void ListBox::DblClick() {
     if (on_dbl_click) on_dbl_click(*this);
 }
 
-void ListBox::KeyDown(int key, ShiftState shift) {
+void ListBox::KeyDown(int& key, ShiftState shift) {
     if (on_key_down) on_key_down(*this, key, shift);
     if (Count() == 0) return;
     constexpr int kPage = 10;

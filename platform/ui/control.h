@@ -175,8 +175,9 @@ public:
     // A person selecting a row: the row becomes current and `on_click` fires.
     void Select(int index);
     void DblClick();
-    // Navigation keys move the current row; other keys go to `on_key_down`.
-    void KeyDown(int key, ShiftState shift = {});
+    // `on_key_down` first (it may swallow the key by setting 0); then the navigation keys move
+    // the current row.
+    void KeyDown(int& key, ShiftState shift = {});
 
     void BeginUpdate() { ++update_count_; }
     void EndUpdate() {

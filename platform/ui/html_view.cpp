@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/text_case.h"
 #include "platform/ui/app.h"
 #include "platform/ui/backend.h"
 
@@ -11,12 +12,6 @@ namespace qo::platform::ui {
 namespace {
 
 constexpr int kLinesPerPage = 60;
-
-std::string AsciiUpper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
 
 }  // namespace
 
@@ -108,8 +103,8 @@ void HtmlView::CopyToClipboard() { App().GetBackend().SetClipboardText(SelText()
 
 bool HtmlView::Find(std::string_view text, bool match_case) {
     if (text.empty()) return false;
-    const std::string hay = match_case ? page_.text : AsciiUpper(page_.text);
-    const std::string needle = match_case ? std::string(text) : AsciiUpper(text);
+    const std::string hay = match_case ? page_.text : AnsiUpperCase(page_.text);
+    const std::string needle = match_case ? std::string(text) : AnsiUpperCase(text);
     const auto from = static_cast<std::size_t>(sel_start_ + sel_length_);
     const auto pos = hay.find(needle, from);
     if (pos == std::string::npos) return false;

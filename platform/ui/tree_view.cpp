@@ -83,7 +83,7 @@ void TreeView::DblClick() {
     if (on_dbl_click) on_dbl_click(*this);
 }
 
-void TreeView::KeyDown(int key, ShiftState shift) {
+void TreeView::KeyDown(int& key, ShiftState shift) {
     if (on_key_down) on_key_down(*this, key, shift);
     std::vector<TreeNode*> shown;
     for (TreeNode* n : AllNodes())

@@ -54,8 +54,9 @@ public:
     // Makes the node current (none to clear) and fires `on_change` when it changed.
     void Select(TreeNode* node);
     void DblClick();
-    // `on_key_down` first; then the navigation keys move the selection among visible nodes.
-    void KeyDown(int key, ShiftState shift = {});
+    // `on_key_down` first (it may swallow the key by setting 0); then the navigation keys move
+    // the selection among visible nodes.
+    void KeyDown(int& key, ShiftState shift = {});
 
     void BeginUpdate() { ++update_count_; }
     void EndUpdate() {

@@ -4,6 +4,7 @@
 
 #include "platform/ui/app.h"
 #include "platform/ui/backend.h"
+#include "platform/ui/tree_view.h"
 
 namespace qo::platform::ui {
 
@@ -190,6 +191,8 @@ void Window::KeyDown(int& key, ShiftState shift) {
         key = edit->KeyDown(key, shift);
     } else if (auto* list = dynamic_cast<ListBox*>(active_control_)) {
         list->KeyDown(key, shift);
+    } else if (auto* tree = dynamic_cast<TreeView*>(active_control_)) {
+        tree->KeyDown(key, shift);
     }
     if (key == kVkReturn && shift.None()) {
         if (Button* b = DefaultButton(); b && b->Usable()) b->Click();

@@ -56,6 +56,16 @@ inline std::vector<std::filesystem::path> FoldersUnder(const std::filesystem::pa
     return folders;
 }
 
+// Keeps the texts of the boxes a model shows.
+inline std::vector<std::string>& RecordBoxes(TOrvikXSDXML& model, std::vector<std::string>& boxes) {
+    model.OnMessageBox = [&boxes](void*, const std::string& text, const std::string& caption,
+                                  TMessageBoxType, TMessageBoxButtons) {
+        boxes.push_back(caption + ": " + text);
+        return mbr_OK;
+    };
+    return boxes;
+}
+
 // Builds the model of a schema set from its main file, looking for the further
 // schema files in `folders`.
 inline void BuildModel(TOrvikXSDXML& model, const std::filesystem::path& mainFile,

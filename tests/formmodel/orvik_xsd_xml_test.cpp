@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "formmodel/xsd_unit_state.h"
+#include "platform/ui/headless.h"
 
 namespace qo::formmodel {
 namespace {
@@ -28,7 +29,6 @@ TEST(OrvikXSDXML, InactiveComponentOnlyAnswers) {
     EXPECT_EQ(model.ValidateXSD(true, cuoAll), "Proszę aktywować komponent");
     EXPECT_FALSE(model.AttachmentExists());
     EXPECT_EQ(model.DocumentElement(), nullptr);
-    EXPECT_TRUE(model.ShownMessageBoxes().empty());
 }
 
 TEST(OrvikXSDXML, FileFilters) {
@@ -93,25 +93,27 @@ TEST(OrvikXSDXML, EnumerationLists) {
     EXPECT_EQ(plain.GetList1("TKod", false), "B=B\r\nA=A\r\nB=B\r\n");
 }
 
-TEST(OrvikXSDXML, MessageBoxesGoToTheHandlerOrAreKept) {
+TEST(OrvikXSDXML, MessageBoxesGoToTheHandlerOrTheUiLayer) {
+    platform::ui::HeadlessBackend ui;
+    ui.AnswerBox("UWAGA!", "Pytanie", platform::ui::MsgResult::No);
+    ui.AnswerBox("UWAGA!", "Błąd", platform::ui::MsgResult::OK);
     TOrvikXSDXML model;
-    EXPECT_EQ(model.DoMessageBox("Pytanie", mbb_Information, mbb_YesNoCancel), mbr_Yes);
+    EXPECT_EQ(model.DoMessageBox("Pytanie", mbb_Information, mbb_YesNoCancel), mbr_No);
     model.ShowErrorMessage("Błąd");
-    ASSERT_EQ(model.ShownMessageBoxes().size(), 2u);
-    EXPECT_EQ(model.ShownMessageBoxes()[1].Text, "Błąd");
-    EXPECT_EQ(model.ShownMessageBoxes()[1].Caption, "UWAGA!");
-    EXPECT_EQ(model.ShownMessageBoxes()[1].MessageType, mbb_Error);
+    EXPECT_TRUE(ui.TranscriptHas("box \"UWAGA!\" \"Pytanie\" -> "));
+    EXPECT_TRUE(ui.TranscriptHas("box \"UWAGA!\" \"Błąd\" -> "));
 
     std::string seen;
     model.OnMessageBox = [&](void* sender, const std::string& text, const std::string& caption,
-                             TMessageBoxType, TMessageBoxButtons buttons) {
+                             TMessageBoxType type, TMessageBoxButtons buttons) {
         EXPECT_EQ(sender, &model);
-        seen = caption + ":" + text + ":" + std::to_string(buttons);
+        seen = caption + ":" + text + ":" + std::to_string(type) + std::to_string(buttons);
         return mbr_Cancel;
     };
+    ui.ClearTranscript();
     EXPECT_EQ(model.DoMessageBox("Dalej?", mbb_Information, mbb_OKCancel), mbr_Cancel);
-    EXPECT_EQ(seen, "UWAGA!:Dalej?:3");
-    EXPECT_EQ(model.ShownMessageBoxes().size(), 2u);
+    EXPECT_EQ(seen, "UWAGA!:Dalej?:13");
+    EXPECT_TRUE(ui.Transcript().empty());
 }
 
 TEST(OrvikXSDXML, UniqueConstraintsClearedAsAsked) {

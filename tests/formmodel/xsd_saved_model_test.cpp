@@ -49,8 +49,19 @@ TEST(DigxLoader, Cases) {
          [](TOrvikXSDXML&) {
              EXPECT_EQ(XSDUnitState().ValueDefinitions.Strings(0), "etd_cln_NIP=1");
          }},
-        {"Polish texts stay UTF-8",
+        {"version 0: entries UTF-8, location and start script Windows-1250",
          Digx("<VersionDigx>0</VersionDigx>",
+              "<Skrypty><SHTTPSciezka>http://x/\xBF\xF3\xB3w.xsd</SHTTPSciezka></Skrypty>"
+              "<SkryptPoczatkowy>// g\xEA\x9C</SkryptPoczatkowy>"
+              "<Wartosci><P_1>'Zażółć gęślą jaźń'</P_1></Wartosci><Warunki/>"),
+         "",
+         [](TOrvikXSDXML& m) {
+             EXPECT_EQ(XSDUnitState().ValueDefinitions.Strings(0), "P_1='Zażółć gęślą jaźń'");
+             EXPECT_EQ(m.HTTPXSDFileName(), "http://x/żółw.xsd");
+             EXPECT_EQ(m.InitialScript(), "// gęś");
+         }},
+        {"versioned definition: UTF-8 throughout",
+         Digx("<VersionDigx>28</VersionDigx>",
               "<Skrypty><SHTTPSciezka>http://x/żółw.xsd</SHTTPSciezka></Skrypty>"
               "<SkryptPoczatkowy>// gęś</SkryptPoczatkowy>"
               "<Wartosci><P_1>'Zażółć gęślą jaźń'</P_1></Wartosci><Warunki/>"),
@@ -337,6 +348,8 @@ TEST(SavedModel, WriterRefusesWithoutModelOrNode) {
 
 TEST(SavedModel, NodeContainingItselfIsReportedNotWritten) {
     TOrvikXSDXML model;
+    std::vector<std::string> boxes;
+    test::RecordBoxes(model, boxes);
     LoadSavedModel(model, kHandWritten);
     TXSDClass* sequence = model.DocumentElement()->GetChild(0);
     sequence->FChildList.AddObject("loop", model.DocumentElement());
@@ -344,9 +357,8 @@ TEST(SavedModel, NodeContainingItselfIsReportedNotWritten) {
     xmlNode* root = xmlNewNode(nullptr, platform::ToXmlChar("ObjectModel"));
     xmlDocSetRootElement(doc.get(), root);
     EXPECT_FALSE(model.SaveModelToXml(root));
-    ASSERT_EQ(model.ShownMessageBoxes().size(), 1u);
-    EXPECT_EQ(model.ShownMessageBoxes()[0].Text.rfind("Błąd serjalizacji modelu dla: xs. ", 0), 0u)
-        << model.ShownMessageBoxes()[0].Text;
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("UWAGA!: Błąd serjalizacji modelu dla: xs. ", 0), 0u) << boxes[0];
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ TEST(SchemaWalk, Constructs) {
     struct Case {
         const char* name;
         std::map<std::string, std::string> files;  // "main.xsd" first
-        std::function<void(TOrvikXSDXML&)> check;
+        std::function<void(TOrvikXSDXML&, const std::vector<std::string>&)> check;
     };
     const std::string root =
         "<xs:element name=\"R\"><xs:complexType><xs:sequence>"
@@ -53,7 +53,7 @@ TEST(SchemaWalk, Constructs) {
     const Case cases[] = {
         {"xs prefix, unbounded as 300",
          {{"main.xsd", Schema("xs", root)}},
-         [](TOrvikXSDXML& m) {
+         [](TOrvikXSDXML& m, const std::vector<std::string>&) {
              EXPECT_EQ(m.FXsdName, "xs");
              EXPECT_EQ(m.FXsd0Name, "xs");
              TXSDClass* a = FindChild(m.DocumentElement(), "A");
@@ -68,7 +68,7 @@ TEST(SchemaWalk, Constructs) {
          {{"main.xsd",
            Schema("xs", "<xsd:element xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" name=\"X\"/>" +
                             root)}},
-         [](TOrvikXSDXML& m) {
+         [](TOrvikXSDXML& m, const std::vector<std::string>&) {
              EXPECT_EQ(FindClass(m, "X"), nullptr);
              EXPECT_NE(FindClass(m, "R"), nullptr);
          }},
@@ -80,7 +80,7 @@ TEST(SchemaWalk, Constructs) {
                   "<xsd:enumeration value=\"A\"/><xsd:enumeration value=\"B\"/>"
                   "<xsd:enumeration value=\"C\"/></xsd:restriction></xsd:simpleType>"
                   "</xsd:attribute></xsd:complexType></xsd:element>")}},
-         [](TOrvikXSDXML& m) {
+         [](TOrvikXSDXML& m, const std::vector<std::string>&) {
              TXSDClass* r = FindClass(m, "R");
              ASSERT_NE(r, nullptr);
              const int i = r->FAttributeList.IndexOf("kod");
@@ -98,7 +98,7 @@ TEST(SchemaWalk, Constructs) {
                               "<xsd:element name=\"Wezel\" type=\"TWezel\" minOccurs=\"0\"/>"
                               "</xsd:sequence></xsd:complexType>"
                               "<xsd:element name=\"Drzewo\" type=\"TWezel\"/>")}},
-         [](TOrvikXSDXML& m) {
+         [](TOrvikXSDXML& m, const std::vector<std::string>&) {
              ASSERT_NE(m.DocumentElement(), nullptr);
              TXSDClass* inner = FindChild(m.DocumentElement(), "Wezel");
              ASSERT_NE(inner, nullptr);
@@ -113,7 +113,7 @@ TEST(SchemaWalk, Constructs) {
                   "<xsd:sequence><xsd:element name=\"NIP\"/></xsd:sequence>"
                   "<xsd:sequence><xsd:element name=\"PESEL\"/><xsd:element name=\"PESEL\"/>"
                   "</xsd:sequence></xsd:choice></xsd:complexType></xsd:element>")}},
-         [](TOrvikXSDXML& m) {
+         [](TOrvikXSDXML& m, const std::vector<std::string>&) {
              TXSDClass* choice = m.DocumentElement()->GetChild(0)->GetChild(0);
              EXPECT_TRUE(choice->FIsChoicePackage);
              ASSERT_EQ(choice->ChildCount(), 2);
@@ -123,18 +123,17 @@ TEST(SchemaWalk, Constructs) {
          {{"main.xsd", Schema("xsd",
                               "<xsd:element name=\"PozycjeSzczegolowe\"/>"
                               "<xsd:element name=\"Deklaracja\"/>")}},
-         [](TOrvikXSDXML& m) {
+         [](TOrvikXSDXML& m, const std::vector<std::string>&) {
              ASSERT_NE(m.DocumentElement(), nullptr);
              EXPECT_EQ(m.DocumentElement()->Title(), "Deklaracja");
          }},
         {"only PozycjeSzczegolowe: no root",
          {{"main.xsd", Schema("xsd", "<xsd:element name=\"pozycjeszczegolowe\"/>")}},
-         [](TOrvikXSDXML& m) {
+         [](TOrvikXSDXML& m, const std::vector<std::string>& boxes) {
              EXPECT_EQ(m.DocumentElement(), nullptr);
-             ASSERT_EQ(m.ShownMessageBoxes().size(), 1u);
              const std::string text =
                  "Nastąpił błąd odczytu pliku - nie znaleziono głównego elementu!";
-             EXPECT_EQ(m.ShownMessageBoxes()[0].Text, text);
+             EXPECT_EQ(boxes, std::vector<std::string>{"UWAGA!: " + text});
              EXPECT_EQ(m.BuildErrors(), std::vector<std::string>{text});
          }},
         {"root not in the class list",
@@ -142,11 +141,10 @@ TEST(SchemaWalk, Constructs) {
            Schema("xsd",
                   "<xsd:element name=\"R\" type=\"T\"><xsd:simpleType>"
                   "<xsd:restriction base=\"xsd:int\"/></xsd:simpleType></xsd:element>")}},
-         [](TOrvikXSDXML& m) {
+         [](TOrvikXSDXML& m, const std::vector<std::string>& boxes) {
              EXPECT_EQ(m.DocumentElement(), nullptr);
              const std::string text = "Nie znaleziono obiektu \"R\" na liscie klas";
-             ASSERT_EQ(m.ShownMessageBoxes().size(), 1u);
-             EXPECT_EQ(m.ShownMessageBoxes()[0].Text, text);
+             EXPECT_EQ(boxes, std::vector<std::string>{"UWAGA!: " + text});
              EXPECT_EQ(m.BuildErrors(), std::vector<std::string>{text});
          }},
         {"duplicate import queued once, its file found by name only",
@@ -162,7 +160,7 @@ TEST(SchemaWalk, Constructs) {
                   "<xsd:simpleType name=\"TKod\"><xsd:restriction "
                   "base=\"xsd:date\"/></xsd:simpleType>",
                   " xmlns:t=\"http://x/typy/\" targetNamespace=\"http://x/typy/\"")}},
-         [](TOrvikXSDXML& m) {
+         [](TOrvikXSDXML& m, const std::vector<std::string>&) {
              ASSERT_EQ(m.FListOfFiles.Count(), 1);
              EXPECT_EQ(m.FListOfFiles.Strings(0), "Typy.xsd");
              EXPECT_EQ(m.FSciezkiPlikow.Count(), 2);
@@ -176,7 +174,7 @@ TEST(SchemaWalk, Constructs) {
          {{"main.xsd", Schema("xsd",
                               "<xsd:include schemaLocation=\"http://x/Brak.xsd\"/>"
                               "<xsd:element name=\"R\"/>")}},
-         [](TOrvikXSDXML& m) {
+         [](TOrvikXSDXML& m, const std::vector<std::string>&) {
              EXPECT_EQ(m.DocumentElement(), nullptr);
              ASSERT_EQ(m.BuildErrors().size(), 1u);
              EXPECT_EQ(
@@ -186,10 +184,9 @@ TEST(SchemaWalk, Constructs) {
          }},
         {"unreadable main file",
          {{"main.xsd", "<xsd:schema"}},
-         [](TOrvikXSDXML& m) {
+         [](TOrvikXSDXML& m, const std::vector<std::string>& boxes) {
              EXPECT_EQ(m.DocumentElement(), nullptr);
-             ASSERT_EQ(m.ShownMessageBoxes().size(), 1u);
-             EXPECT_EQ(m.ShownMessageBoxes()[0].Text, "Wybrany plik jest nieprawidlowy");
+             EXPECT_EQ(boxes, std::vector<std::string>{"UWAGA!: Wybrany plik jest nieprawidlowy"});
              ASSERT_EQ(m.BuildErrors().size(), 1u);
              EXPECT_EQ(m.BuildErrors()[0].rfind("Wybrany plik jest nieprawidlowy: ", 0), 0u);
          }},
@@ -199,7 +196,7 @@ TEST(SchemaWalk, Constructs) {
            "<xsd:schema xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"><xsd:element name=\"R\">"
            "<xsd:annotation><xsd:documentation>[&e;]</xsd:documentation></xsd:annotation>"
            "</xsd:element></xsd:schema>"}},
-         [](TOrvikXSDXML& m) {
+         [](TOrvikXSDXML& m, const std::vector<std::string>&) {
              ASSERT_NE(m.DocumentElement(), nullptr);
              EXPECT_EQ(m.DocumentElement()->Documentation(), "[]");
          }},
@@ -209,8 +206,10 @@ TEST(SchemaWalk, Constructs) {
         TempDir dir;
         for (const auto& [name, text] : c.files) dir.Write(name, text);
         TOrvikXSDXML model;
+        std::vector<std::string> boxes;
+        test::RecordBoxes(model, boxes);
         BuildModel(model, dir.Path() / "main.xsd", FoldersUnder(dir.Path()));
-        c.check(model);
+        c.check(model, boxes);
     }
 }
 
@@ -235,6 +234,26 @@ TEST(SchemaWalk, SupplierGetsTheLocationOfFilesNotFound) {
     EXPECT_EQ(model.DocumentElement()->BaseType(), TXSDType::txsdGYear);
     EXPECT_TRUE(model.FRealInternalFiles.size() == 1 &&
                 model.FRealInternalFiles[0] == main.string());
+}
+
+TEST(SchemaWalk, SchemaLocationNeverLeavesTheFolders) {
+    TempDir dir;
+    dir.Write("outside/Typy.xsd", Schema("xsd", "<xsd:simpleType name=\"TKod\"/>"));
+    const auto main =
+        dir.Write("forms/main.xsd", Schema("xsd",
+                                           "<xsd:include schemaLocation=\"../outside/Typy.xsd\"/>"
+                                           "<xsd:element name=\"R\" type=\"TKod\"/>"));
+    TOrvikXSDXML model;
+    BuildModel(model, main, {});  // no folders given: the main schema's own
+    EXPECT_EQ(model.DocumentElement(), nullptr);
+    ASSERT_EQ(model.BuildErrors().size(), 1u);
+    EXPECT_NE(model.BuildErrors()[0].find("../outside/Typy.xsd"), std::string::npos);
+    EXPECT_EQ(model.FRealInternalFiles, std::vector<std::string>{main.string()});
+
+    TOrvikXSDXML allowed;
+    BuildModel(allowed, main, {dir.Path() / "outside"});
+    ASSERT_NE(allowed.DocumentElement(), nullptr);
+    EXPECT_TRUE(allowed.BuildErrors().empty());
 }
 
 TEST(SchemaWalk, NamespacePrefixOfAFile) {

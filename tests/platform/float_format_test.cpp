@@ -99,7 +99,9 @@ TEST(FormatFloat, PatternsSectionsAndRounding) {
         {"digits around a literal", "00-00", 1234.0, "12-34"},
         {"excess digits before point", ".00", 12.5, "12,50"},
         {"no integer placeholder", ".00", 0.5, ",50"},
-        {"large value", "0.00", 1e20, "100000000000000000000,00"},
+        {"eighteen integer digits", "0.00", 1e17, "100000000000000000,00"},
+        {"more than eighteen digits go general", "0.00", 1e20, "1E20"},
+        {"empty first section goes general", ";0", 2.5, "2,5"},
         {"quoted text", "'Kwota: '0.00' zł'", 3.5, "Kwota: 3,50 zł"},
         {"double-quoted semicolon", "\"a;b\"0", 5.0, "a;b5"},
         {"negative section", "0.00;(0.00);zero", -1.5, "(1,50)"},
@@ -108,6 +110,7 @@ TEST(FormatFloat, PatternsSectionsAndRounding) {
         {"empty negative section uses the first", "0.0;;zero", -1.5, "-1,5"},
         {"rounds to zero takes zero section", "0.0;-0.0;zero", 0.04, "zero"},
         {"rounds to zero shows no sign", "0.0", -0.04, "0,0"},
+        {"negative rounding to zero takes the first section", "0.0;(0.0)", -0.04, "0,0"},
         {"scientific", "0.###E+00", 12345.0, "1,235E+04"},
         {"scientific negative exponent", "0.00E-0", 0.000123, "1,23E-4"},
         {"scientific positive without sign", "0.0E-00", 1500.0, "1,5E03"},
@@ -128,7 +131,8 @@ TEST(StrToFloat, ReadsWithTheSettingsSeparator) {
         {"1,5", true, 1.5},  {" 1,5 ", true, 1.5}, {"-2,5E3", true, -2500.0}, {"+7", true, 7.0},
         {",5", true, 0.5},   {"5,", true, 5.0},    {"1e-2", true, 0.01},      {"1.5", false, 0},
         {"1 000", false, 0}, {"", false, 0},       {"  ", false, 0},          {"abc", false, 0},
-        {"1e", false, 0},    {"1,5,0", false, 0},  {"1e999", false, 0},       {"-", false, 0},
+        {"1e", true, 1.0},   {"1E+", true, 1.0},   {",", true, 0.0},          {"-", false, 0},
+        {"1,5,0", false, 0}, {"1e999", false, 0},  {"1e5000", false, 0},      {"e5", false, 0},
     };
     for (const Case& c : polish) {
         double value = -1;
