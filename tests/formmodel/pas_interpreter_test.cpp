@@ -194,6 +194,9 @@ TEST_F(PasInterpreterTest, ErrorsOfRegisteredFunctions) {
         nullptr);
     interpreter.RegisterFunction(
         "Dziwne", varBoolean, {}, [](Variant&, TOrvikPasInterpreterArgs&) { throw 42; }, nullptr);
+    std::string many = "Dziwne(0";
+    for (int i = 1; i <= 33; ++i) many += "," + std::to_string(i);
+    many += ")";
     struct Case {
         const char* name;
         const char* body;

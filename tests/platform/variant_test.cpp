@@ -205,6 +205,44 @@ TEST(Variant, Conversions) {
     }
 }
 
+TEST(Variant, TextsReadAsNumbers) {
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+    };
+    const Case cases[] = {
+        {"12,5", true, 12.5},
+        {" 7 ", true, 7},
+        {"1 234,5", true, 1234.5},
+        {"1\u00A0234,5", true, 1234.5},
+        {"(5)", true, -5},
+        {"5-", true, -5},
+        {"+5", true, 5},
+        {"12,5 zł", true, 12.5},
+        {"zł 3", true, 3},
+        {"1,5e2", true, 150},
+        {"1e", true, 1},
+        {"1.5", false, 0},
+        {"(5", false, 0},
+        {"--5", false, 0},
+        {"5 x", false, 0},
+        {"zł", false, 0},
+        {"", false, 0},
+    };
+    for (const Case& c : cases) {
+        const Variant text(c.text);
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(text.ToDouble(), c.value) << c.text;
+        } else {
+            EXPECT_EQ(RaisedKind([&] { (void)text.ToDouble(); }), Kind::TypeCast) << c.text;
+        }
+    }
+    EXPECT_EQ(Variant("1 234,5678 zł").ToCurrency().Scaled, 12345678);
+    EXPECT_EQ(Variant("1 000").ToInt32(), 1000);
+    EXPECT_EQ((Variant("1 000") + Variant(1)).ToString(), "1001");
+}
+
 TEST(Variant, AsTypeKeepsTypeCodes) {
     struct Case {
         const char* name;
@@ -270,6 +308,8 @@ TEST(Variant, Comparisons) {
         {"True = -1", Variant(true) == Variant(-1), true},
         {"True = 'True'", Variant(true) == Variant("true"), true},
         {"Currency = Double", Cur(1.5) == Variant(1.5), true},
+        {"Double beside Currency is rounded to four places", Cur(1.5) == Variant(1.50001), true},
+        {"Currency < huge Double", Cur(1) < Variant(1e300), true},
         {"Currency < Integer", Cur(1.9999) < Variant(2), true},
         {"Date = Double", Variant::FromDate(43895.0) == Variant(43895.0), true},
         {"Integer = Double", Variant(2) == Variant(2.0), true},
