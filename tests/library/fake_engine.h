@@ -1,6 +1,8 @@
 #pragma once
 
 #include <dlfcn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -9,19 +11,32 @@
 
 namespace qo::test {
 
-// The stand-in engine of one folder under the build's engines/, opened by its absolute path so
-// the test shares the state the library's binding sees.
+// A stand-in engine opened by its absolute path, so the test shares the state the library's
+// binding sees. A variant of the build's engines/ is copied into a private folder of its own
+// (mode 0700), which the test may point the hive's "Path" at.
 class FakeEngine {
 public:
-    FakeEngine(const std::string& variant, const std::string& fileName = "Zunk.dll")
-        : folder_(std::filesystem::path(QO_FAKE_ENGINES_DIR) / variant),
-          path_(folder_ / fileName) {
-        handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
-        EXPECT_NE(handle_, nullptr) << dlerror();
-        if (handle_) Call<void (*)()>("fake_engine_reset")();
+    // A copy of engines/<variant>/Zunk.dll.
+    explicit FakeEngine(const char* variant) {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "qo-engine-XXXXXX").string();
+        folder_ = ::mkdtemp(pattern.data());
+        path_ = folder_ / "Zunk.dll";
+        std::filesystem::copy_file(
+            std::filesystem::path(QO_FAKE_ENGINES_DIR) / variant / "Zunk.dll", path_);
+        ::chmod(path_.c_str(), 0755);
+        owned_ = true;
+        Open();
+    }
+    // The engine file in place.
+    explicit FakeEngine(const std::filesystem::path& path)
+        : folder_(path.parent_path()), path_(path) {
+        Open();
     }
     ~FakeEngine() {
         if (handle_) dlclose(handle_);
+        std::error_code ec;
+        if (owned_) std::filesystem::remove_all(folder_, ec);
     }
     FakeEngine(const FakeEngine&) = delete;
     FakeEngine& operator=(const FakeEngine&) = delete;
@@ -35,6 +50,11 @@ public:
     std::string Xml(int n) const { return Call<const char* (*)(int)>("fake_engine_xml")(n); }
 
 private:
+    void Open() {
+        handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle_, nullptr) << dlerror();
+        Call<void (*)()>("fake_engine_reset")();
+    }
     template <class Fn>
     Fn Call(const char* name) const {
         return reinterpret_cast<Fn>(dlsym(handle_, name));
@@ -42,6 +62,7 @@ private:
 
     std::filesystem::path folder_;
     std::filesystem::path path_;
+    bool owned_ = false;
     void* handle_ = nullptr;
 };
 
