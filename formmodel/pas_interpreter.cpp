@@ -145,7 +145,7 @@ bool TOrvikPasInterpreter::CompileUnit(script::Program& program, const StringLis
     }
 }
 
-bool TOrvikPasInterpreter::PrepareUses(const script::Program& program) {
+void TOrvikPasInterpreter::PrepareUses(const script::Program& program) {
     for (const std::string& name : program.GetUnit()->uses) {
         std::string key = ScriptNameKey(name);
         if (key == ScriptNameKey(kLibUnit) || FUsedUnits.count(key) != 0) continue;
@@ -160,7 +160,6 @@ bool TOrvikPasInterpreter::PrepareUses(const script::Program& program) {
         FUsedUnits.emplace(key, std::move(used));
         PrepareUses(*FUsedUnits.at(key));
     }
-    return true;
 }
 
 void TOrvikPasInterpreter::Compile() {

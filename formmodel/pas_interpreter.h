@@ -120,7 +120,7 @@ private:
     TRExternalFunction* LookupRegister(const script::Expr& site, TOrvikPasInterpreterArgs& args);
     bool CompileUnit(script::Program& program, const platform::StringList& text,
                      const std::string& unitName);
-    bool PrepareUses(const script::Program& program);
+    void PrepareUses(const script::Program& program);
     std::string ExpandIncludes(const platform::StringList& text);
 
     platform::StringList FErrors;

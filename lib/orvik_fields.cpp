@@ -205,12 +205,21 @@ void TOrvikFloatField::SetAsFloat(double value) {
     p::FloatField::SetAsFloat(value);
 }
 
+void TOrvikFloatField::ReadFailed(const char* text) const {
+    err = ffet_formula;
+    FErrorRange = er_High;
+    if (!ErrorField_) {
+        FErrorText = text;
+    } else if (GetDataSet() && GetDataSet()->Editing()) {
+        ErrorField_->SetAsString(text);
+    }
+}
+
 double TOrvikFloatField::AsFloat() const {
     try {
         return p::FloatField::AsFloat();
     } catch (const std::exception&) {
-        err = ffet_formula;
-        FErrorRange = er_High;
+        ReadFailed(kBadNumber);
         return 0.0;
     }
 }
@@ -219,8 +228,7 @@ double TOrvikFloatField::AsCurrency() const {
     try {
         return p::FloatField::AsFloat();
     } catch (const std::exception&) {
-        err = ffet_formula;
-        FErrorRange = er_High;
+        ReadFailed(kBadAmount);
         return 0.0;
     }
 }

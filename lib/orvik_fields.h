@@ -104,12 +104,14 @@ protected:
     void ClearError() { SetError(ffet_none, er_None, ""); }
     void MakeCompanions();
     void FreeCompanions();
+    // A stored value that does not read as a number: the field takes the error with `text`.
+    void ReadFailed(const char* text) const;
 
     bool FAutoCalc = false;
     int FDecimal = -1;
     bool FIntFields = true;
     std::u32string OrgValidChars;
-    std::string FErrorText;
+    mutable std::string FErrorText;
     std::string FFormulaText;
     mutable TFloatFieldErrType err = ffet_none;
     mutable TErrorRange FErrorRange = er_None;

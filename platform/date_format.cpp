@@ -59,6 +59,7 @@ private:
 
     void Append(std::string_view format, int level) {
         char lastToken = ' ';
+        bool twelveHour = false;  // an am/pm specifier came before
         std::size_t i = 0;
         while (i < format.size()) {
             const char start = format[i++];
@@ -109,7 +110,7 @@ private:
                 case 'H': {
                     takeCount();
                     int hour = hour_;
-                    if (TwelveHour(format, i)) {
+                    if (twelveHour || TwelveHour(format, i)) {
                         if (hour == 0) {
                             hour = 12;
                         } else if (hour > 12) {
@@ -142,7 +143,7 @@ private:
                     takeCount();
                     if (level < 2) {
                         Append(settings_.ShortDateFormat, level + 1);
-                        if (hour_ != 0 || minute_ != 0 || second_ != 0) {
+                        if (hour_ != 0 || minute_ != 0 || second_ != 0 || msec_ != 0) {
                             out_.push_back(' ');
                             Append(settings_.LongTimeFormat, level + 1);
                         }
@@ -154,12 +155,15 @@ private:
                     if (StartsWithNoCase(format, at, "am/pm")) {
                         out_.append(format.substr(pm ? at + 3 : at, 2));
                         i = at + 5;
+                        twelveHour = true;
                     } else if (StartsWithNoCase(format, at, "a/p")) {
                         out_.push_back(format[pm ? at + 2 : at]);
                         i = at + 3;
+                        twelveHour = true;
                     } else if (StartsWithNoCase(format, at, "ampm")) {
                         out_ += pm ? settings_.TimePMString : settings_.TimeAMString;
                         i = at + 4;
+                        twelveHour = true;
                     } else if (StartsWithNoCase(format, at, "aaaa")) {
                         out_ += settings_.LongDayNames[WeekDay()];
                         i = at + 4;

@@ -88,6 +88,159 @@ Variant ZeroOf(VarType type) {
     }
 }
 
+const FormatSettings& PointSettings() {
+    static const FormatSettings settings = [] {
+        FormatSettings s;
+        s.DecimalSeparator = '.';
+        s.ThousandSeparator.clear();
+        return s;
+    }();
+    return settings;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return !prefix.empty() && text.substr(0, prefix.size()) == prefix;
+}
+
+bool EndsWith(std::string_view text, std::string_view suffix) {
+    return !suffix.empty() && text.size() >= suffix.size() &&
+           text.substr(text.size() - suffix.size()) == suffix;
+}
+
+void TrimBlanks(std::string_view& t) {
+    static constexpr std::string_view kNbsp = "\u00A0";
+    for (;;) {
+        if (!t.empty() && (t.front() == ' ' || t.front() == '\t')) {
+            t.remove_prefix(1);
+        } else if (StartsWith(t, kNbsp)) {
+            t.remove_prefix(kNbsp.size());
+        } else if (!t.empty() && (t.back() == ' ' || t.back() == '\t')) {
+            t.remove_suffix(1);
+        } else if (EndsWith(t, kNbsp)) {
+            t.remove_suffix(kNbsp.size());
+        } else {
+            return;
+        }
+    }
+}
+
+// The system's variant reading of a number text, as its OLE conversion
+// does it: blanks around, a sign before or after the digits or parentheses
+// for a negative, the currency symbol before or after, thousands separators
+// in the integer part (a blank too where the separator is a no-break
+// space), the decimal separator and an exponent. Gives the number in C
+// form ("-1234.5e3").
+bool CanonicalNumber(std::string_view t, const FormatSettings& s, std::string& out) {
+    TrimBlanks(t);
+    bool negative = false, sign = false, parens = false;
+    for (bool more = true; more;) {
+        more = false;
+        if (!sign && !t.empty() && (t.front() == '+' || t.front() == '-')) {
+            negative = t.front() == '-';
+            sign = more = true;
+            t.remove_prefix(1);
+        } else if (!parens && !sign && !t.empty() && t.front() == '(') {
+            parens = more = true;
+            t.remove_prefix(1);
+        } else if (StartsWith(t, s.CurrencyString)) {
+            t.remove_prefix(s.CurrencyString.size());
+            more = true;
+        }
+        TrimBlanks(t);
+    }
+    for (bool more = true; more;) {
+        more = false;
+        if (parens && !t.empty() && t.back() == ')') {
+            parens = false;
+            negative = more = true;
+            t.remove_suffix(1);
+        } else if (!sign && !t.empty() && (t.back() == '+' || t.back() == '-')) {
+            negative = t.back() == '-';
+            sign = more = true;
+            t.remove_suffix(1);
+        } else if (EndsWith(t, s.CurrencyString)) {
+            t.remove_suffix(s.CurrencyString.size());
+            more = true;
+        }
+        TrimBlanks(t);
+    }
+    if (parens || t.empty()) return false;
+    const bool blankGroups = s.ThousandSeparator == "\u00A0";
+    std::string digits;
+    std::size_t i = 0;
+    bool anyDigit = false;
+    while (i < t.size()) {
+        if (t[i] >= '0' && t[i] <= '9') {
+            digits.push_back(t[i++]);
+            anyDigit = true;
+        } else if (anyDigit && !s.ThousandSeparator.empty() &&
+                   t.substr(i, s.ThousandSeparator.size()) == s.ThousandSeparator) {
+            i += s.ThousandSeparator.size();
+        } else if (anyDigit && blankGroups && t[i] == ' ') {
+            ++i;
+        } else {
+            break;
+        }
+    }
+    if (i < t.size() && t[i] == s.DecimalSeparator) {
+        digits.push_back('.');
+        ++i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
+            digits.push_back(t[i++]);
+            anyDigit = true;
+        }
+    }
+    if (!anyDigit) return false;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        std::string exponent = "e";
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) exponent.push_back(t[i++]);
+        const std::size_t start = i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') exponent.push_back(t[i++]);
+        if (i == start) return false;
+        digits += exponent;
+    }
+    if (i != t.size()) return false;
+    out = (negative ? "-" : "") + digits;
+    return true;
+}
+
+// A text read as a real: the system's reading first, Delphi's own after.
+bool TextToReal(const std::string& text, const FormatSettings& settings, double& value) {
+    std::string canonical;
+    if (CanonicalNumber(text, settings, canonical) &&
+        TryStrToFloat(canonical, value, PointSettings())) {
+        return true;
+    }
+    return TryStrToFloat(text, value, settings);
+}
+
+bool TextToCurrency(const std::string& text, const FormatSettings& settings, Currency& value) {
+    std::string canonical;
+    if (CanonicalNumber(text, settings, canonical) &&
+        TryStrToCurr(canonical, value, PointSettings())) {
+        return true;
+    }
+    return TryStrToCurr(text, value, settings);
+}
+
+// A date as the system's variant conversion writes it: the short date
+// unless the day is 1899-12-30, the long time unless it is midnight on
+// another day (seconds count, milliseconds do not).
+std::string DateText(TDateTime value, const FormatSettings& settings) {
+    const bool hasDate = std::trunc(value) != 0;
+    int hour, minute, second, msec;
+    DecodeTime(value, hour, minute, second, msec);
+    const bool hasTime = hour != 0 || minute != 0 || second != 0 || !hasDate;
+    std::string text;
+    if (hasDate) text = FormatDateTime("ddddd", value, settings);
+    if (hasTime) {
+        if (!text.empty()) text.push_back(' ');
+        text += FormatDateTime("tt", value, settings);
+    }
+    return text;
+}
+
 }  // namespace
 
 // ---- errors ----
@@ -285,7 +438,7 @@ std::int64_t Variant::ToInt64(const FormatSettings& settings) const {
             std::int64_t value = 0;
             if (TryStrToInt64(s_, value)) return value;
             double real = 0;
-            if (TryStrToFloat(s_, real, settings)) return RoundReal(real);
+            if (TextToReal(s_, settings, real)) return RoundReal(real);
             bool flag = false;
             if (TryStrToBool(s_, flag, settings)) return flag ? -1 : 0;
             RaiseVarCastError(vt_, varInt64);
@@ -334,7 +487,7 @@ double Variant::ToDouble(const FormatSettings& settings) const {
         case varOleStr:
         case varUString: {
             double value = 0;
-            if (TryStrToFloat(s_, value, settings)) return value;
+            if (TextToReal(s_, settings, value)) return value;
             bool flag = false;
             if (TryStrToBool(s_, flag, settings)) return flag ? -1 : 0;
             RaiseVarCastError(vt_, varDouble);
@@ -357,6 +510,8 @@ bool Variant::ToBool(const FormatSettings& settings) const {
         case varUString: {
             bool flag = false;
             if (TryStrToBool(s_, flag, settings)) return flag;
+            double value = 0;
+            if (TextToReal(s_, settings, value)) return value != 0;
             RaiseVarCastError(vt_, varBoolean);
         }
         default:
@@ -382,7 +537,7 @@ Currency Variant::ToCurrency(const FormatSettings& settings) const {
         case varOleStr:
         case varUString: {
             Currency value;
-            if (TryStrToCurr(s_, value, settings)) return value;
+            if (TextToCurrency(s_, settings, value)) return value;
             bool flag = false;
             if (TryStrToBool(s_, flag, settings)) return CurrencyFromInteger(flag ? -1 : 0);
             RaiseVarCastError(vt_, varCurrency);
@@ -414,11 +569,12 @@ std::string Variant::ToString(const FormatSettings& settings) const {
         case varBoolean:
             return i_ ? "True" : "False";
         case varSingle:
-            return FloatToStrF(RawDouble(), FloatFormat::General, 7, 0, settings);
+            // The single's exact value, widened: 0.1 shows as 0,100000001490116.
+            return FloatToStr(RawDouble(), settings);
         case varDouble:
             return FloatToStr(RawDouble(), settings);
         case varDate:
-            return DateTimeToStr(RawDouble(), settings);
+            return DateText(RawDouble(), settings);
         case varCurrency:
             return CurrToStr(Currency::FromScaled(i_), settings);
         case varUInt64:

@@ -91,6 +91,8 @@ public:
     Variant(const char* value) : vt_(varString), i_(0), s_(value) {}
     Variant(std::string_view value) : vt_(varString), i_(0), s_(value) {}
     Variant(std::string value) noexcept : vt_(varString), i_(0), s_(std::move(value)) {}
+    // A character would silently become an Integer; use a one-character text.
+    Variant(char) = delete;
 
     Variant(const Variant& other);
     Variant(Variant&& other) noexcept = default;
@@ -133,9 +135,16 @@ public:
     bool IsFloat() const noexcept;
     bool IsNumeric() const noexcept { return IsOrdinal() || IsFloat(); }
 
+    // A text reads as a number as the system's variant conversion reads it
+    // (blanks, a sign before or after or parentheses, the currency symbol,
+    // thousands separators, the decimal separator, an exponent), else as
+    // StrToFloat reads it; as a Boolean it may also be "True" or "False".
     // Conversions; each raises EVariantError (TypeCast) when impossible,
     // Overflow when out of the target's range. Reals become integers by
     // rounding halves to even.
+    // Text: reals by FloatToStr (a Single by its exact widened value),
+    // Currency by CurrToStr, Booleans "True"/"False", a Date as its short
+    // date and long time (the time alone on day 0, the date alone at midnight).
     std::string ToString(const FormatSettings& settings = DefaultFormatSettings()) const;
     std::int32_t ToInt32(const FormatSettings& settings = DefaultFormatSettings()) const;
     std::int64_t ToInt64(const FormatSettings& settings = DefaultFormatSettings()) const;
@@ -193,6 +202,8 @@ Variant VarNot(const Variant& value);
 // Comparison with Delphi's rules for Null: Null equals only Null and is less
 // than every other value. Unassigned meets numbers as 0 and strings as "".
 // Two texts compare case-sensitively in the Polish collation (AnsiCompareStr).
+// A text beside a number is read as that kind of number; a number beside a
+// Currency compares as a Currency (four places).
 bool VarCompare(VariantOp op, const Variant& left, const Variant& right);
 // VarCompareValue: Equal when both sides are Unassigned or both Null,
 // NotEqual when only one side is Unassigned or Null, else the comparison.

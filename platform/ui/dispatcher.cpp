@@ -96,11 +96,12 @@ int Dispatcher::ProcessMessages() {
 }
 
 bool Dispatcher::WaitUntil(const std::function<bool()>& done, std::int64_t timeout_ms) {
-    const std::int64_t start = Now();
+    // Real time bounds the wait: a virtual clock does not move while a worker is awaited.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
         ProcessMessages();
         if (done()) return true;
-        if (timeout_ms >= 0 && Now() - start >= timeout_ms) return false;
+        if (timeout_ms >= 0 && std::chrono::steady_clock::now() >= deadline) return false;
         std::unique_lock lock(mutex_);
         wake_.wait_for(lock, std::chrono::milliseconds(5), [this] { return !jobs_.empty(); });
     }

@@ -49,8 +49,8 @@ public:
 
     // Runs the queued jobs and the timers that are due. Returns how many ran.
     int ProcessMessages();
-    // Serves the queue and the timers until `done` holds or `timeout_ms` of the time source have
-    // passed (a negative timeout waits for ever). Returns whether `done` held.
+    // Serves the queue and the timers until `done` holds or `timeout_ms` of real time have passed
+    // (a negative timeout waits for ever). Returns whether `done` held.
     bool WaitUntil(const std::function<bool()>& done, std::int64_t timeout_ms = -1);
 
     // Timers: a tick runs on the window thread every interval while the timer is started.

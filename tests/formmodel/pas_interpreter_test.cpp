@@ -194,6 +194,9 @@ TEST_F(PasInterpreterTest, ErrorsOfRegisteredFunctions) {
         nullptr);
     interpreter.RegisterFunction(
         "Dziwne", varBoolean, {}, [](Variant&, TOrvikPasInterpreterArgs&) { throw 42; }, nullptr);
+    std::string many = "Dziwne(0";
+    for (int i = 1; i <= 33; ++i) many += "," + std::to_string(i);
+    many += ")";
     struct Case {
         const char* name;
         const char* body;
@@ -210,6 +213,10 @@ TEST_F(PasInterpreterTest, ErrorsOfRegisteredFunctions) {
          "Nieznany alias formularza: Y",
          {}},
         {"foreign exception", "Dziwne", "", {"Wystąpił błąd: nieznany wyjątek "}},
+        {"more than 33 arguments",
+         many.c_str(),
+         "",
+         {"Wystąpił błąd: Zbyt wiele argumentów w wywołaniu Dziwne "}},
     };
     for (const Case& c : cases) {
         Variant v = RunValue("String", c.body);

@@ -140,6 +140,27 @@ TEST(TOrvikFloatField, AutoCalcRefusedWhileEditingAndOnCalc) {
     EXPECT_EQ(f.Err(), ffet_formula);
 }
 
+TEST(TOrvikFloatField, CompanionsFollowTheSwitches) {
+    p::DataSet data;
+    auto& f = Declare(data, std::make_unique<TOrvikFloatField>("Kwota"));
+    f.Loaded();  // read from a form: the error field only, formulas are off
+    EXPECT_NE(data.FindField("KwotaE"), nullptr);
+    EXPECT_EQ(data.FindField("KwotaF"), nullptr);
+    f.SetAutoCalc(true);
+    EXPECT_NE(data.FindField("KwotaF"), nullptr);
+    f.SetIntFields(false);
+    EXPECT_EQ(data.FindField("KwotaE"), nullptr);
+    EXPECT_EQ(data.FindField("KwotaF"), nullptr);
+    f.SetIntFields(true);
+    EXPECT_NE(data.FindField("KwotaF"), nullptr);
+    p::DataSet other;
+    f.SetDataSet(&other);  // the companions move along
+    EXPECT_EQ(data.FindField("KwotaE"), nullptr);
+    EXPECT_NE(other.FindField("KwotaE"), nullptr);
+    EXPECT_NE(other.FindField("KwotaF"), nullptr);
+    f.SetDataSet(nullptr);
+}
+
 TEST(TOrvikCurrencyField, NegativeAmounts) {
     struct Case {
         const char* name;

@@ -2,6 +2,7 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -290,6 +291,7 @@ TEST(RegistryChild, ReadsM2) {
     platform::RegistryConfig config;
     config.userHive = user;
     config.machineHive = machine;
+    config.machineOwner = ::geteuid();
     config.machineReadOnly = true;
     platform::RegistryStore::Instance().Configure(config);
     TRegistry r;
@@ -324,6 +326,34 @@ TEST_F(RegistryTest, RuleChangeNeedsNewProcess) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a new process sees the rule";
+}
+
+}  // namespace
+}  // namespace qo::lib
+
+namespace qo::lib {
+namespace {
+
+TEST(RegistryAsRoot, WritesToAWritableMachineHive) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may write the machine hive";
+    test::TempRegistry reg(false);
+    reg.Load(ReadFixture("write_rules.reg"));
+    ResetRegistryRuleCacheForTests();
+    FreeRegistryErrorList();
+    TRegistry r;
+    ASSERT_TRUE(r.OpenKey("\\Software\\OrvikSD\\Shared", true));
+    r.WriteString("Server", "https://nowy.example");
+    r.WriteInteger("New", 0);
+    EXPECT_EQ(RegistryErrorList(), nullptr);
+    TRegistry machine(platform::KEY_READ);
+    machine.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(machine.OpenKeyReadOnly("\\Software\\OrvikSD\\Shared"));
+    EXPECT_EQ(machine.ReadString("Server"), "https://nowy.example");
+    EXPECT_EQ(machine.ReadInteger("New"), 0);
+    TRegistry user;
+    user.SetUseLocalMachine(false);
+    EXPECT_FALSE(user.KeyExists("\\Software\\OrvikSD\\Shared")) << "nothing went to the user";
+    ResetRegistryRuleCacheForTests();
 }
 
 }  // namespace

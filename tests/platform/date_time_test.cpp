@@ -106,6 +106,8 @@ TEST(FormatDateTime, DelphiTokens) {
         {"h:nn AM/PM", value, "2:07 PM"},
         {"h a/p", value, "2 p"},
         {"h:nn am/pm", EncodeTime(0, 30, 0, 0), "12:30 am"},
+        {"am/pm h", value, "pm 2"},
+        {"c", EncodeDate(2020, 3, 5) + 45.0 / kMSecsPerDay, "05.03.2020 00:00:00"},
         {"c", value, "05.03.2020 14:07:09"},
         {"c", EncodeDate(2020, 3, 5), "05.03.2020"},
         {"", value, "05.03.2020 14:07:09"},

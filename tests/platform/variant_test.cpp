@@ -150,12 +150,18 @@ TEST(Variant, Conversions) {
     EXPECT_EQ(Variant("True").ToInt32(), -1);
     EXPECT_EQ(Variant(0.1 + 0.2).ToString(), "0,3");
     EXPECT_EQ(Variant(1.5).ToString(point), "1.5");
-    EXPECT_EQ(Variant::FromSingle(0.1f).ToString(), "0,1");
+    EXPECT_EQ(Variant::FromSingle(0.1f).ToString(), "0,100000001490116");
+    EXPECT_EQ(Variant::FromSingle(0.5f).ToString(), "0,5");
     EXPECT_EQ(Cur(1.5).ToString(), "1,5");
     EXPECT_EQ(Variant::FromUInt64(18446744073709551615ULL).ToString(), "18446744073709551615");
     EXPECT_EQ(Variant::FromDate(EncodeDate(2020, 3, 5)).ToString(), "05.03.2020");
     EXPECT_EQ(Variant::FromDate(EncodeDateTime(2020, 3, 5, 8, 0, 0, 0)).ToString(),
               "05.03.2020 08:00:00");
+    // The day 0 shows its time only, midnight too.
+    EXPECT_EQ(Variant::FromDate(0.5).ToString(), "12:00:00");
+    EXPECT_EQ(Variant::FromDate(0.0).ToString(), "00:00:00");
+    EXPECT_EQ(Variant::FromDate(EncodeDate(2020, 3, 5) + 45.0 / kMSecsPerDay).ToString(),
+              "05.03.2020");
     EXPECT_EQ(Variant("15.03.2020").ToDate(), EncodeDate(2020, 3, 15));
     EXPECT_EQ(Variant("1,23455").ToCurrency().Scaled, 12346);
     EXPECT_EQ(Variant(7).ToCurrency().Scaled, 70000);
@@ -199,6 +205,44 @@ TEST(Variant, Conversions) {
     }
 }
 
+TEST(Variant, TextsReadAsNumbers) {
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+    };
+    const Case cases[] = {
+        {"12,5", true, 12.5},
+        {" 7 ", true, 7},
+        {"1 234,5", true, 1234.5},
+        {"1\u00A0234,5", true, 1234.5},
+        {"(5)", true, -5},
+        {"5-", true, -5},
+        {"+5", true, 5},
+        {"12,5 zł", true, 12.5},
+        {"zł 3", true, 3},
+        {"1,5e2", true, 150},
+        {"1e", true, 1},
+        {"1.5", false, 0},
+        {"(5", false, 0},
+        {"--5", false, 0},
+        {"5 x", false, 0},
+        {"zł", false, 0},
+        {"", false, 0},
+    };
+    for (const Case& c : cases) {
+        const Variant text(c.text);
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(text.ToDouble(), c.value) << c.text;
+        } else {
+            EXPECT_EQ(RaisedKind([&] { (void)text.ToDouble(); }), Kind::TypeCast) << c.text;
+        }
+    }
+    EXPECT_EQ(Variant("1 234,5678 zł").ToCurrency().Scaled, 12345678);
+    EXPECT_EQ(Variant("1 000").ToInt32(), 1000);
+    EXPECT_EQ((Variant("1 000") + Variant(1)).ToString(), "1001");
+}
+
 TEST(Variant, AsTypeKeepsTypeCodes) {
     struct Case {
         const char* name;
@@ -215,7 +259,7 @@ TEST(Variant, AsTypeKeepsTypeCodes) {
         {"text to Boolean", Variant("false"), varBoolean, "False"},
         {"Integer to Currency", Variant(3), varCurrency, "3"},
         {"text to Double", Variant("2,5"), varDouble, "2,5"},
-        {"Double to Single", Variant(0.1), varSingle, "0,1"},
+        {"Double to Single", Variant(0.25), varSingle, "0,25"},
         {"Double to Date", Variant(43895.5), varDate, "05.03.2020 12:00:00"},
         {"Unassigned to Integer", Variant(), varInteger, "0"},
         {"Null to Empty", Variant::Null(), varEmpty, ""},
@@ -264,6 +308,8 @@ TEST(Variant, Comparisons) {
         {"True = -1", Variant(true) == Variant(-1), true},
         {"True = 'True'", Variant(true) == Variant("true"), true},
         {"Currency = Double", Cur(1.5) == Variant(1.5), true},
+        {"Double beside Currency is rounded to four places", Cur(1.5) == Variant(1.50001), true},
+        {"Currency < huge Double", Cur(1) < Variant(1e300), true},
         {"Currency < Integer", Cur(1.9999) < Variant(2), true},
         {"Date = Double", Variant::FromDate(43895.0) == Variant(43895.0), true},
         {"Integer = Double", Variant(2) == Variant(2.0), true},

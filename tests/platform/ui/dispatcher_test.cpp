@@ -49,6 +49,11 @@ TEST(Dispatcher, OnWindowThreadInvokeRunsAtOnce) {
     EXPECT_EQ(runs, 2);
 }
 
+TEST(Dispatcher, WaitEndsAfterRealTimeoutUnderVirtualClock) {
+    HeadlessBackend ui;
+    EXPECT_FALSE(App().Dispatch().WaitUntil([] { return false; }, 20));
+}
+
 TEST(Timer, RunsOnVirtualClock) {
     struct Case {
         const char* name;
