@@ -105,7 +105,8 @@ void TEDeklaracje::Bind(void* (*Lookup)(void*, const char*), void* Handle, const
     GetStatusNew = reinterpret_cast<TGetStatus>(get("GetStatus"));
     RemoveXML = reinterpret_cast<TRemoveXML>(get("RemoveXML"));
     SetEngineMode = reinterpret_cast<TSetEngineMode>(get("SetEngineMode"));
-    FExtractDaneAutoryzujace = reinterpret_cast<TExtractDaneAutoryzujace>(get("ExtractDaneAutoryzujace"));
+    FExtractDaneAutoryzujace =
+        reinterpret_cast<TExtractDaneAutoryzujace>(get("ExtractDaneAutoryzujace"));
 }
 
 bool TEDeklaracje::NewWizard(bool OnlyEPP) {
@@ -141,7 +142,8 @@ bool TEDeklaracje::NewWizard(bool OnlyEPP) {
 std::string TEDeklaracje::WorkingFolder() const {
     const std::string external = GetDLLPath(kExternalEngine);
     if (!external.empty()) return FolderOf(external);
-    if (OwnEngineExport("_ShowWizardNew")) return platform::HostExecutablePath().parent_path().string();
+    if (OwnEngineExport("_ShowWizardNew"))
+        return platform::HostExecutablePath().parent_path().string();
     return FolderOf(GetDLLPath(kCommunicationLibrary));
 }
 
@@ -156,8 +158,9 @@ bool TEDeklaracje::WizardExecute(const std::string& xml, const std::string& Atta
         if (!external.empty()) {
             const std::string version = lib::GetVersionInfo(external)->GetFileVersion();
             if (lib::CompareVersions("V_" + version, "V_1.2.0.0") < 0) {
-                lib::ShowMessageBox("Wymagana wersja Norba Post to 1.2.0.0, a zainstalowana to " + version,
-                                    "UWAGA!", platform::ui::kMbIconError);
+                lib::ShowMessageBox(
+                    "Wymagana wersja Norba Post to 1.2.0.0, a zainstalowana to " + version,
+                    "UWAGA!", platform::ui::kMbIconError);
                 return false;
             }
         }
@@ -196,7 +199,8 @@ bool TEDeklaracje::WizardExecute(const std::string& xml, const std::string& Atta
         const char* reply = nullptr;
         const char* errors = nullptr;
         int32_t status = 0;
-        GetStatusNew(temporary.c_str(), &ref, &status, &statusTx, &reply, test ? -1 : 0, 0, &errors);
+        GetStatusNew(temporary.c_str(), &ref, &status, &statusTx, &reply, test ? -1 : 0, 0,
+                     &errors);
         StatusOnLine = false;
         refIdOut = Text8(ref);
         statusTxtOut = Text8(statusTx);

@@ -19,8 +19,8 @@ using TAddXMLEx = QO_LongBool (*)(const char*, const char*, const char**, QO_Lon
 using TAddXML3 = QO_LongBool (*)(const char*, const char16_t*, const char*, const char**);
 using TAddXMLEx3 = QO_LongBool (*)(const char*, const char16_t*, const char*, const char**,
                                    QO_LongBool);
-using TGetStatus = QO_LongBool (*)(const char*, const char**, int32_t*, const char**,
-                                   const char**, QO_LongBool, QO_LongBool, const char**);
+using TGetStatus = QO_LongBool (*)(const char*, const char**, int32_t*, const char**, const char**,
+                                   QO_LongBool, QO_LongBool, const char**);
 using TRemoveXML = QO_LongBool (*)(const char*);
 using TSetEngineMode = QO_WordBool (*)(uint8_t);
 using TExtractDaneAutoryzujace = QO_LongBool (*)(const char*, const char**, const char**);
