@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/key_navigation.h"
 #include "platform/ui/window.h"
 
 namespace qo::platform::ui {
@@ -142,32 +143,8 @@ void ListBox::DblClick() {
 void ListBox::KeyDown(int& key, ShiftState shift) {
     if (on_key_down) on_key_down(*this, key, shift);
     if (Count() == 0) return;
-    constexpr int kPage = 10;
-    int target = item_index_;
-    switch (key) {
-        case kVkUp:
-            target = std::max(item_index_ - 1, 0);
-            break;
-        case kVkDown:
-            target = item_index_ + 1;
-            break;
-        case kVkHome:
-            target = 0;
-            break;
-        case kVkEnd:
-            target = Count() - 1;
-            break;
-        case kVkPrior:
-            target = std::max(item_index_ - kPage, 0);
-            break;
-        case kVkNext:
-            target = item_index_ + kPage;
-            break;
-        default:
-            return;
-    }
-    target = std::min(target, Count() - 1);
-    if (target != item_index_) Select(target);
+    const std::optional<int> target = NavigationTarget(key, item_index_, Count());
+    if (target && *target != item_index_) Select(*target);
 }
 
 }  // namespace qo::platform::ui
