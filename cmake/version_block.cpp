@@ -8,16 +8,16 @@ using namespace qo::platform;
 
 constexpr VersionString kStrings[] = {QO_VERSION_STRINGS};
 
-constexpr VersionBlockSpec kSpec{QO_VERSION_FILE_MS,
-                                 QO_VERSION_FILE_LS,
-                                 QO_VERSION_PRODUCT_MS,
-                                 QO_VERSION_PRODUCT_LS,
-                                 QO_VERSION_LANGUAGE,
-                                 QO_VERSION_CODEPAGE,
-                                 kStrings,
-                                 sizeof kStrings / sizeof kStrings[0]};
+constexpr VersionBlockContent kContent{QO_VERSION_FILE_MS,
+                                       QO_VERSION_FILE_LS,
+                                       QO_VERSION_PRODUCT_MS,
+                                       QO_VERSION_PRODUCT_LS,
+                                       QO_VERSION_LANGUAGE,
+                                       QO_VERSION_CODEPAGE,
+                                       kStrings,
+                                       sizeof kStrings / sizeof kStrings[0]};
 
 [[gnu::used, gnu::section(".orvik_version"), gnu::aligned(4)]] constexpr auto kVersionBlock =
-    MakeVersionBlock<VersionBlockSize(kSpec)>(kSpec);
+    MakeVersionBlock<VersionBlockSize(kContent)>(kContent);
 
 }  // namespace

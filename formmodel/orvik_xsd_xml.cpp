@@ -83,6 +83,7 @@ std::string TOrvikXSDXML::ReturnXML() {
         xmlDocSetRootElement(doc.Doc(), xmlNewNode(nullptr, platform::ToXmlChar(name.c_str())));
     }
     unit.CurrentPath.clear();
+    if (FDocumentElement) FDocumentElement->ReturnXML(doc.DocumentElement(), -1, std::string());
     std::string text = doc.SaveToString();
     FLogicalXMLBody = FormatXMLText(text, false, false, false);
     unit.ReportedErrors.clear();

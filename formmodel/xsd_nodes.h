@@ -163,6 +163,10 @@ public:
     const std::string& XSDType() const { return FXSDType; }
     TXSDType BaseType() const { return FBaseType; }
 
+    // Writes the node's occurrences under ParentNode (xsd_generate.cpp); the node of the
+    // last written occurrence, or null when nothing was written.
+    xmlNode* ReturnXML(xmlNode* ParentNode, int NrWywolania, const std::string& Prefix);
+
     TXSDClass* FParentElement = nullptr;
     TXSDAttributeList FAttributeList;
     TXSDStringList FChildList;

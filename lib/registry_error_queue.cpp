@@ -19,6 +19,10 @@ constexpr unsigned kMbTopMost = 0x40000;
 struct QueueState {
     std::mutex mutex;
     std::unique_ptr<TRaportList> list;
+    // Left over at process exit (nothing freed it at unload): no box any more.
+    ~QueueState() {
+        if (list) list->Clear();
+    }
 };
 
 QueueState& State() {

@@ -31,10 +31,10 @@ std::uint32_t Utf16Length(std::string_view text) {
     return n;
 }
 
-bool OwnedByRootAndClosed(const std::filesystem::path& path) {
+bool OwnedAndClosed(const std::filesystem::path& path, uid_t owner) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return false;
-    return st.st_uid == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return st.st_uid == owner && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 }  // namespace
@@ -76,8 +76,8 @@ bool RegistryStore::MachineWritable() const {
 }
 
 bool RegistryStore::MachineHiveTrusted() const {
-    return OwnedByRootAndClosed(config_.machineHive) &&
-           OwnedByRootAndClosed(HiveDatabase::FileIn(config_.machineHive));
+    return OwnedAndClosed(config_.machineHive, config_.machineOwner) &&
+           OwnedAndClosed(HiveDatabase::FileIn(config_.machineHive), config_.machineOwner);
 }
 
 HiveDatabase* RegistryStore::HiveFor(Hive hive, bool forWrite) {

@@ -20,6 +20,9 @@ struct RegistryConfig {
     std::filesystem::path machineHive;  // folder of HKEY_LOCAL_MACHINE
     // Test switch: the local machine stays read-only even for root.
     bool machineReadOnly = false;
+    // Test switch: the owner a machine hive must have (root); tests run by other users name
+    // themselves so that their temporary machine hive counts.
+    uid_t machineOwner = 0;
 
     // $XDG_CONFIG_HOME/OrvikSD/registry and /etc/OrvikSD/registry.
     static RegistryConfig Default();

@@ -262,9 +262,13 @@ VariantRelationship Relate(const Variant& left, const Variant& right, Class l, C
         const std::int64_t b = right.RawInteger();
         return FromSign(a < b ? -1 : (a > b ? 1 : 0));
     }
-    if ((l == Class::Currency || r == Class::Currency) && (l != Class::Real && r != Class::Real) &&
-        l != Class::Date && r != Class::Date && left.Type() != varUInt64 &&
-        right.Type() != varUInt64) {
+    // Beside a Currency the other number is taken as a Currency too (a real
+    // rounded to four places) while it fits.
+    auto fitsCurrency = [](const Variant& v) {
+        return v.Type() != varUInt64 && std::fabs(v.ToDouble()) < 9.0e14;
+    };
+    if ((l == Class::Currency || r == Class::Currency) && l != Class::Date && r != Class::Date &&
+        fitsCurrency(left) && fitsCurrency(right)) {
         const std::int64_t a = left.ToCurrency().Scaled;
         const std::int64_t b = right.ToCurrency().Scaled;
         return FromSign(a < b ? -1 : (a > b ? 1 : 0));

@@ -188,7 +188,7 @@ std::optional<VersionValue> QueryVersionValue(const std::vector<std::uint8_t>& b
     return value;
 }
 
-std::vector<std::uint8_t> BuildVersionBlock(const VersionBlockSpec& spec) {
+std::vector<std::uint8_t> BuildVersionBlock(const VersionBlockContent& content) {
     struct Sink {
         std::vector<std::uint8_t> bytes;
         void Push(std::uint8_t b) { bytes.push_back(b); }
@@ -198,7 +198,7 @@ std::vector<std::uint8_t> BuildVersionBlock(const VersionBlockSpec& spec) {
             bytes[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
         }
     } sink;
-    WriteVersionBlock(sink, spec);
+    WriteVersionBlock(sink, content);
     return std::move(sink.bytes);
 }
 

@@ -50,6 +50,6 @@ std::optional<VersionValue> QueryVersionValue(const std::vector<std::uint8_t>& b
                                               std::string_view path);
 
 // Builds a version block at run time (tests, tools); see version_block_layout.h.
-std::vector<std::uint8_t> BuildVersionBlock(const VersionBlockSpec& spec);
+std::vector<std::uint8_t> BuildVersionBlock(const VersionBlockContent& content);
 
 }  // namespace qo::platform

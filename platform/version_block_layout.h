@@ -13,7 +13,7 @@ struct VersionString {
     std::u16string_view value;
 };
 
-struct VersionBlockSpec {
+struct VersionBlockContent {
     std::uint32_t fileVersionMS = 0, fileVersionLS = 0;
     std::uint32_t productVersionMS = 0, productVersionLS = 0;
     std::uint16_t language = 0;
@@ -24,7 +24,7 @@ struct VersionBlockSpec {
 
 // Lays out a VS_VERSIONINFO block into any byte sink with Push, Size and Patch.
 template <class Out>
-constexpr void WriteVersionBlock(Out& out, const VersionBlockSpec& spec) {
+constexpr void WriteVersionBlock(Out& out, const VersionBlockContent& content) {
     auto pad = [&] {
         while (out.Size() % 4) out.Push(0);
     };
@@ -55,16 +55,16 @@ constexpr void WriteVersionBlock(Out& out, const VersionBlockSpec& spec) {
 
     const char16_t hex[] = u"0123456789ABCDEF";
     char16_t table[8] = {};
-    for (int i = 0; i < 4; ++i) table[i] = hex[(spec.language >> (12 - 4 * i)) & 0xF];
-    for (int i = 0; i < 4; ++i) table[4 + i] = hex[(spec.codePage >> (12 - 4 * i)) & 0xF];
+    for (int i = 0; i < 4; ++i) table[i] = hex[(content.language >> (12 - 4 * i)) & 0xF];
+    for (int i = 0; i < 4; ++i) table[4 + i] = hex[(content.codePage >> (12 - 4 * i)) & 0xF];
 
     const std::size_t root = open(u"VS_VERSION_INFO", 52, false);
     const std::uint32_t fixed[13] = {0xFEEF04BD,
                                      0x00010000,
-                                     spec.fileVersionMS,
-                                     spec.fileVersionLS,
-                                     spec.productVersionMS,
-                                     spec.productVersionLS,
+                                     content.fileVersionMS,
+                                     content.fileVersionLS,
+                                     content.productVersionMS,
+                                     content.productVersionLS,
                                      0x3F,
                                      0,
                                      0x40004,
@@ -75,17 +75,18 @@ constexpr void WriteVersionBlock(Out& out, const VersionBlockSpec& spec) {
     for (std::uint32_t v : fixed) dword(v);
     const std::size_t sfi = open(u"StringFileInfo", 0, true);
     const std::size_t st = open(std::u16string_view(table, 8), 0, true);
-    for (std::size_t i = 0; i < spec.stringCount; ++i) {
-        const std::size_t s = open(spec.strings[i].key, spec.strings[i].value.size() + 1, true);
-        text(spec.strings[i].value);
+    for (std::size_t i = 0; i < content.stringCount; ++i) {
+        const std::size_t s =
+            open(content.strings[i].key, content.strings[i].value.size() + 1, true);
+        text(content.strings[i].value);
         close(s);
     }
     close(st);
     close(sfi);
     const std::size_t vfi = open(u"VarFileInfo", 0, true);
     const std::size_t tr = open(u"Translation", 4, false);
-    word(spec.language);
-    word(spec.codePage);
+    word(content.language);
+    word(content.codePage);
     close(tr);
     close(vfi);
     close(root);
@@ -110,16 +111,16 @@ struct VersionBlockArray {
     }
 };
 
-constexpr std::size_t VersionBlockSize(const VersionBlockSpec& spec) {
+constexpr std::size_t VersionBlockSize(const VersionBlockContent& content) {
     VersionBlockCounter counter;
-    WriteVersionBlock(counter, spec);
+    WriteVersionBlock(counter, content);
     return counter.Size();
 }
 
 template <std::size_t N>
-constexpr std::array<std::uint8_t, N> MakeVersionBlock(const VersionBlockSpec& spec) {
+constexpr std::array<std::uint8_t, N> MakeVersionBlock(const VersionBlockContent& content) {
     VersionBlockArray<N> out;
-    WriteVersionBlock(out, spec);
+    WriteVersionBlock(out, content);
     return out.bytes;
 }
 

@@ -11,9 +11,11 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
+#include <libxml/xmlregexp.h>
 #include <libxml/xmlschemas.h>
 #include <libxml/xmlstring.h>
 #include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
 
 namespace qo::platform {
 
@@ -44,6 +46,9 @@ struct XmlParserCtxtDeleter {
 struct XmlBufferDeleter {
     void operator()(xmlBuffer* p) const noexcept { xmlBufferFree(p); }
 };
+struct XmlRegexpDeleter {
+    void operator()(xmlRegexp* p) const noexcept { xmlRegFreeRegexp(p); }
+};
 struct XmlCharDeleter {
     void operator()(xmlChar* p) const noexcept { xmlFree(p); }
 };
@@ -57,6 +62,7 @@ using XmlSchemaPtr = std::unique_ptr<xmlSchema, XmlSchemaDeleter>;
 using XmlSchemaValidCtxtPtr = std::unique_ptr<xmlSchemaValidCtxt, XmlSchemaValidCtxtDeleter>;
 using XmlParserCtxtPtr = std::unique_ptr<xmlParserCtxt, XmlParserCtxtDeleter>;
 using XmlBufferPtr = std::unique_ptr<xmlBuffer, XmlBufferDeleter>;
+using XmlRegexpPtr = std::unique_ptr<xmlRegexp, XmlRegexpDeleter>;
 using XmlCharPtr = std::unique_ptr<xmlChar, XmlCharDeleter>;
 
 // Parser options for input that comes from outside: nothing is fetched over the

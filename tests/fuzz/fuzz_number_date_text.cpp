@@ -16,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 8) return 0;
     double value;
     std::memcpy(&value, data, sizeof value);
+    std::int64_t scaled;
+    std::memcpy(&scaled, data, sizeof scaled);
     const std::string_view text(reinterpret_cast<const char*>(data + 8), size - 8);
     double parsed = 0;
     (void)TryStrToFloat(text, parsed);
@@ -25,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)TryStrToDateTime(text, date);
     if (text.size() < 256) {
         (void)FormatFloat(text, value);
-        (void)FormatCurr(text, Currency::FromScaled(static_cast<std::int64_t>(value)));
+        (void)FormatCurr(text, Currency::FromScaled(scaled));
         try {
             (void)FormatDateTime(text, value);
         } catch (const EConvertError&) {

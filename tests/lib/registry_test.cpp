@@ -291,6 +291,7 @@ TEST(RegistryChild, ReadsM2) {
     platform::RegistryConfig config;
     config.userHive = user;
     config.machineHive = machine;
+    config.machineOwner = ::geteuid();
     config.machineReadOnly = true;
     platform::RegistryStore::Instance().Configure(config);
     TRegistry r;

@@ -308,6 +308,8 @@ TEST(Variant, Comparisons) {
         {"True = -1", Variant(true) == Variant(-1), true},
         {"True = 'True'", Variant(true) == Variant("true"), true},
         {"Currency = Double", Cur(1.5) == Variant(1.5), true},
+        {"Double beside Currency is rounded to four places", Cur(1.5) == Variant(1.50001), true},
+        {"Currency < huge Double", Cur(1) < Variant(1e300), true},
         {"Currency < Integer", Cur(1.9999) < Variant(2), true},
         {"Date = Double", Variant::FromDate(43895.0) == Variant(43895.0), true},
         {"Integer = Double", Variant(2) == Variant(2.0), true},

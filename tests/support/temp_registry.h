@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +27,7 @@ public:
         config_.userHive = user();
         config_.machineHive = machine();
         config_.machineReadOnly = machineReadOnly;
+        config_.machineOwner = ::geteuid();
         Clear();
     }
 
