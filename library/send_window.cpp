@@ -884,7 +884,7 @@ bool TSelectFormulToSend_Form::ChooseSigningMode(TFormulData* Form, platform::St
 }
 
 std::string TSelectFormulToSend_Form::TworzXML(bool Send, TFormulData* Form, bool Silent) {
-    FDataXSDXML->SetIsOrgValue(false);
+    FDataXSDXML->SetIsOrgValue(true);
     if (FDataXSDXML->IsCreationXML()) {
         FDataXSDXML->Terminate();
         b_Wyslij.enabled = false;
@@ -901,7 +901,7 @@ std::string TSelectFormulToSend_Form::TworzXML(bool Send, TFormulData* Form, boo
 void TSelectFormulToSend_Form::TworzXML(bool Send, const TFormulEntries& List, bool Silent,
                                         std::vector<std::string>& Result) {
     Result.clear();
-    FDataXSDXML->SetIsOrgValue(false);
+    FDataXSDXML->SetIsOrgValue(true);
     FEDeklaracje[0].reset();
     FEDeklaracje[1].reset();
     TEDeklaracje* binding = DajEDeklaracje(TestMode());
@@ -1144,7 +1144,7 @@ void TSelectFormulToSend_Form::b_WyslijClick(ui::Control* Sender) {
         std::vector<std::pair<TFormulData*, std::string>> result;
         TworzXMLe(true, all, result, nullptr, false);
     } else {
-        FDataXSDXML->SetIsOrgValue(false);
+        FDataXSDXML->SetIsOrgValue(true);
         if (FDataXSDXML->IsCreationXML()) {
             FDataXSDXML->Terminate();
             b_Wyslij.enabled = false;
