@@ -49,12 +49,20 @@ TLibState::~TLibState() {
     Qendrul3_Form.reset();
     if (HTMLBrowser) ReleaseHTMLBrowser(HTMLBrowser);
     lib::FreeRaport();
+    // Windows queued for release go now, while the window layer still stands.
+    platform::ui::App().ProcessMessages();
 }
 
 TLibState& Lib() {
-    // The window layer outlives the state, whose windows unregister from it at unload.
-    platform::ui::App();
-    static TLibState state;
+    static TLibState& state = []() -> TLibState& {
+        // The clock, the window layer and the INI files' shared state must outlive the run's forms,
+        // which unregister from them at unload: they are made first, so they go last.
+        platform::GetClock();
+        platform::ui::App();
+        { const lib::TFastMemIniFile touch(""); }
+        static TLibState made;
+        return made;
+    }();
     return state;
 }
 
