@@ -300,16 +300,16 @@ bool DoReadStatus(QO_HWND Parent, const std::string& IdRef, std::string& Report,
     bool result = false;
     try {
         lib::ClearRaport();
+        window.StatusTest = s.StatusTestValue != 0;
         TEDeklaracje* binding = window.DajEDeklaracje(Test);
         if (!binding) return false;
         s.Qendrul3_Form->WypelnijOknoWysylki(window);
         window.SetTestMode(Test);
         if (Test) window.c_BramkaTestowa.enabled = false;
         window.FShowRaport = !NoReport;
-        std::string ref, errors, upo;
+        std::string errors;
         int status = StatusNo;
-        result = binding->GetStatus(IdRef, ref, status, Text, errors, upo, binding->StatusOnLine);
-        binding->StatusOnLine = true;
+        result = window.OdczytajStatus(binding, IdRef, status, Text, errors);
         StatusNo = status;
         window.FCzyszczenie = true;
         Report = ReportText();
