@@ -105,3 +105,29 @@ TEST(BuilderDemo, RealFormPassesTheMinistrySchema) {
 
 }  // namespace
 }  // namespace qo::formmodel
+
+namespace qo::formmodel {
+namespace {
+
+TEST(BuilderDemo, BadDataGivesThePolishErrorLines) {
+    QO_REQUIRE_MINISTRY(ministry);
+    Demo d(ministry);
+    ASSERT_NE(d.form, nullptr);
+    d.form->GetField_("3", "").SetAsString("");
+    d.form->GetField_("121", "").SetAsString("3");
+    EXPECT_FALSE(d.Generate());
+    EXPECT_EQ(
+        d.builder.ListaBledowXML().Text(),
+        "[Błędy walidacji danych]\r\n"
+        "Nazwa: tns:element, Deklaracja.Podmiot2.OsobaFizyczna.tns:PESEL, Opis: "
+        "Identyfikator podatkowy numer PESEL, Wartość: , Nr Wywołania: 0 Komunikat: Brak "
+        "wartości.\r\n"
+        "[Błędy walidacji danych]\r\n"
+        "Nazwa: tns:element, Deklaracja.PozycjeSzczegolowe.tns:P_121, Opis: Do niniejszej "
+        "informacji dołączono informację PIT-R: 1 - tak, 2 - nie, Wartość: 3, Nr Wywołania: 0 "
+        "Komunikat: Element musi przyjąć jedną z wartości: 1, 2.\r\n");
+    EXPECT_EQ(d.builder.XSDXML(), nullptr);
+}
+
+}  // namespace
+}  // namespace qo::formmodel
