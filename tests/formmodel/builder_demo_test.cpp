@@ -84,6 +84,8 @@ TEST(BuilderDemo, RealFormPassesTheMinistrySchema) {
     EXPECT_EQ(d.Lint(d.xml), 0) << d.LintOutput() << "\n" << d.xml;
     EXPECT_NE(d.xml.find("<tns:KodUrzedu>3010</tns:KodUrzedu>"), std::string::npos) << d.xml;
     EXPECT_NE(d.xml.find("<tns:P_31>750</tns:P_31>"), std::string::npos) << d.xml;
+    // The country's code comes from the schema's code list by its name.
+    EXPECT_NE(d.xml.find("<tns:KodKraju poz=\"P_19A\">PL</tns:KodKraju>"), std::string::npos);
     EXPECT_EQ(d.builder.XSDXML(), nullptr);
 
     // Signed with authorization data instead: the block goes before the root's end.
