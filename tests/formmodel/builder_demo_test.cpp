@@ -1,5 +1,6 @@
 // A real form end to end: the definition and form data of tests/fixtures/builder with the
 // ministry's PIT-11 (29) schema set, checked by xmllint through the set's catalog.
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -129,6 +130,41 @@ TEST(BuilderDemo, BadDataGivesThePolishErrorLines) {
         "informacji dołączono informację PIT-R: 1 - tak, 2 - nie, Wartość: 3, Nr Wywołania: 0 "
         "Komunikat: Element musi przyjąć jedną z wartości: 1, 2.\r\n");
     EXPECT_EQ(d.builder.XSDXML(), nullptr);
+}
+
+}  // namespace
+}  // namespace qo::formmodel
+
+namespace qo::formmodel {
+namespace {
+
+TEST(BuilderDemo, UnknownCodeListTextIsChosenOnceFromThePickList) {
+    QO_REQUIRE_MINISTRY(ministry);
+    Demo d(ministry);
+    ASSERT_NE(d.form, nullptr);
+    d.form->GetField_("19", "").SetAsString("Rzeczpospolita");
+    int shown = 0;
+    d.builder.OnListboxSelectItem = [&](TDataXSDXML*, const std::string& caption,
+                                        const std::string& find, const platform::StringList& lista,
+                                        std::uint8_t kind, std::string& selected, int) {
+        ++shown;
+        EXPECT_EQ(caption, "Wybór kraju zamieszkania");
+        EXPECT_EQ(find, "");
+        EXPECT_EQ(kind, 1);
+        const int at = lista.IndexOf("POLSKA - PL");
+        EXPECT_GE(at, 0);
+        selected = at >= 0 ? lista[at] : "";
+        return at;
+    };
+    for (int run = 0; run < 2; ++run) {
+        d.report.clear();
+        EXPECT_TRUE(d.Generate()) << d.builder.ListaBledowXML().Text();
+        EXPECT_NE(d.xml.find("<tns:KodKraju poz=\"P_19A\">PL</tns:KodKraju>"), std::string::npos);
+        EXPECT_EQ(std::count(d.report.begin(), d.report.end(),
+                             "Dokonano wyboru \"PL\" dla kraju zamieszkania."),
+                  run == 0 ? 1 : 0);
+    }
+    EXPECT_EQ(shown, 1);
 }
 
 }  // namespace
