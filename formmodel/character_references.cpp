@@ -43,6 +43,15 @@ std::optional<std::pair<std::size_t, char32_t>> ReadReference(std::string_view x
     return std::make_pair(length, static_cast<char32_t>(value));
 }
 
+// The reference that the text at `pos` makes when an ampersand is put before it.
+std::optional<std::pair<std::size_t, char32_t>> FollowingReference(std::string_view xml,
+                                                                   std::size_t pos) {
+    const std::string probe = "&" + std::string(xml.substr(pos, 13));
+    auto ref = ReadReference(probe, 0);
+    if (ref) --ref->first;
+    return ref;
+}
+
 }  // namespace
 
 std::string DecodeCharacterReferences(std::string_view Xml) {
@@ -74,7 +83,7 @@ std::string DecodeCharacterReferences(std::string_view Xml) {
             const char32_t ch = ref->second;
             if (ch == U'<') decode = false;
             // "&amp;" decodes only where a reference follows, which then stays one.
-            if (ch == U'&') decode = ReadReference(Xml, i + ref->first).has_value();
+            if (ch == U'&') decode = FollowingReference(Xml, i + ref->first).has_value();
             if (ch == U'"' && quote == '"') decode = false;
             if (ch == U'\'' && quote == '\'') decode = false;
         }
@@ -83,17 +92,20 @@ std::string DecodeCharacterReferences(std::string_view Xml) {
             ++i;
             continue;
         }
-        platform::AppendUtf8(out, ref->second);
         i += ref->first;
-        if (ref->second == U'&') {
-            // The reference that follows is kept as written, but for a quote in text.
-            const auto next = ReadReference(Xml, i);
-            if (next->second == U'"' && quote != '"')
-                out.push_back('"');
-            else
-                out.append(Xml.substr(i, next->first));
-            i += next->first;
+        if (ref->second != U'&') {
+            platform::AppendUtf8(out, ref->second);
+            continue;
         }
+        // The reference that follows stays one, but for a quote in text.
+        const auto next = FollowingReference(Xml, i);
+        if (next->second == U'"' && quote != '"') {
+            out.push_back('"');
+        } else {
+            out.push_back('&');
+            out.append(Xml.substr(i, next->first));
+        }
+        i += next->first;
     }
     return out;
 }

@@ -66,19 +66,25 @@ std::vector<std::string> SplitNames(std::string_view names) {
     return result;
 }
 
+std::unique_ptr<TRExternalFunction> NewFunction(const std::string& name, VarType ResultType,
+                                                const std::vector<VarType>& ArgsTypes) {
+    auto f = std::make_unique<TRExternalFunction>();
+    f->ArgsTypes = ArgsTypes;
+    f->ResultType = ResultType;
+    f->FunctionName = name;
+    f->FunctionNameOrg = name;
+    return f;
+}
+
 }  // namespace
 
 void TOrvikExternalFunctionRegister::Add(std::string_view Names, VarType ResultType,
                                          const std::vector<VarType>& ArgsTypes,
                                          TExternalGetFunction Getter, TExternalSetFunction Setter) {
     for (const std::string& name : SplitNames(Names)) {
-        auto f = std::make_unique<TRExternalFunction>();
-        f->ArgsTypes = ArgsTypes;
-        f->ResultType = ResultType;
+        auto f = NewFunction(name, ResultType, ArgsTypes);
         f->GetFunction = Getter;
         f->SetFunction = Setter;
-        f->FunctionName = name;
-        f->FunctionNameOrg = name;
         AddFunction(std::move(f));
     }
 }
@@ -88,13 +94,9 @@ void TOrvikExternalFunctionRegister::AddGlobal(std::string_view Names, VarType R
                                                TGlobalExternalGetFunction Getter,
                                                TGlobalExternalSetFunction Setter) {
     for (const std::string& name : SplitNames(Names)) {
-        auto f = std::make_unique<TRExternalFunction>();
-        f->ArgsTypes = ArgsTypes;
-        f->ResultType = ResultType;
+        auto f = NewFunction(name, ResultType, ArgsTypes);
         f->GetGlobalFunction = Getter;
         f->SetGlobalFunction = Setter;
-        f->FunctionName = name;
-        f->FunctionNameOrg = name;
         AddFunction(std::move(f));
     }
 }

@@ -261,8 +261,9 @@ void TDataXSDXML::DoGetValue(TXSDClass* Sender, const std::string& AValueDef,
     Variant result;
     const std::string body = RunScriptForType(def, ATypeVar, !StartsWithVar(up), result);
     try {
-        // A Null result (Dzien of a field whose date is not positive, for one) converts as a
-        // Variant does: to a typed value it raises, which the model reports for the element.
+        // A Null (Dzien of a field whose date is not positive, for one) follows the Variant
+        // rules: assigned to a typed Result it raises inside the run, which leaves an error
+        // block and an unassigned result (0, not used); a Variant element keeps the Null.
         AValue = result.AsType(ATypeVar);
     } catch (const std::exception&) {
         AUse = false;

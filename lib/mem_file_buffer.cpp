@@ -1,28 +1,13 @@
 #include "lib/mem_file_buffer.h"
 
-#include <stdexcept>
-
-#include "platform/text_case.h"
+#include "lib/sorted_names.h"
 
 namespace qo::lib {
 
 int TMemFileBuffer::Locate(std::string_view name, bool& found) const {
-    int low = 0;
-    int high = Count() - 1;
-    while (low <= high) {
-        const int mid = (low + high) / 2;
-        const int c = platform::AnsiCompareText(records_[mid]->FileName, name);
-        if (c == 0) {
-            found = true;
-            return mid;
-        }
-        if (c < 0)
-            low = mid + 1;
-        else
-            high = mid - 1;
-    }
-    found = false;
-    return low;
+    return LocateName(
+        Count(), [this](int i) -> const std::string& { return records_[i]->FileName; }, name,
+        found);
 }
 
 void TMemFileBuffer::Clear() { records_.clear(); }
@@ -66,14 +51,12 @@ int TMemFileBuffer::IndexOf(std::string_view name) const {
 }
 
 const TRMemFileBuffer& TMemFileBuffer::GetRec(int index) const {
-    if (index < 0 || index >= Count())
-        throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
+    CheckListIndex(index, Count());
     return *records_[index];
 }
 
 void TMemFileBuffer::SetRec(int index, TRMemFileBuffer record) {
-    if (index < 0 || index >= Count())
-        throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
+    CheckListIndex(index, Count());
     record.FileName = records_[index]->FileName;  // the record stays filed under its name
     *records_[index] = std::move(record);
 }

@@ -25,6 +25,14 @@ bool EditingState(const p::DataSet* ds) {
     return ds && (ds->Editing() || ds->State() == p::DataSetState::SetKey);
 }
 
+// A memo field kept beside a float field: its error text ("E") or its formula ("F").
+std::unique_ptr<p::MemoField> Companion(const std::string& owner, const char* suffix,
+                                        p::DataSet* data_set) {
+    auto field = std::make_unique<p::MemoField>(owner + suffix);
+    field->SetDataSet(data_set);
+    return field;
+}
+
 std::string YearMonthDay(int y, int m, int d) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%d-%02d-%02d", y, m, d);
@@ -47,14 +55,8 @@ TOrvikFloatField::TOrvikFloatField(std::string name, p::FieldType type, bool cur
 TOrvikFloatField::~TOrvikFloatField() = default;
 
 void TOrvikFloatField::MakeCompanions() {
-    if (!ErrorField_) {
-        ErrorField_ = std::make_unique<p::MemoField>(FieldName() + "E");
-        ErrorField_->SetDataSet(GetDataSet());
-    }
-    if (!FormulaField_) {
-        FormulaField_ = std::make_unique<p::MemoField>(FieldName() + "F");
-        FormulaField_->SetDataSet(GetDataSet());
-    }
+    if (!ErrorField_) ErrorField_ = Companion(FieldName(), "E", GetDataSet());
+    if (!FormulaField_) FormulaField_ = Companion(FieldName(), "F", GetDataSet());
 }
 
 void TOrvikFloatField::FreeCompanions() {
@@ -66,16 +68,12 @@ void TOrvikFloatField::Loaded() {
     loading_ = false;
     if (FAutoCalc) {
         if (FIntFields && !FormulaField_) {
-            FormulaField_ = std::make_unique<p::MemoField>(FieldName() + "F");
-            FormulaField_->SetDataSet(GetDataSet());
+            FormulaField_ = Companion(FieldName(), "F", GetDataSet());
         } else if (!FIntFields) {
             FormulaField_.reset();
         }
     }
-    if (!ErrorField_ && FIntFields) {
-        ErrorField_ = std::make_unique<p::MemoField>(FieldName() + "E");
-        ErrorField_->SetDataSet(GetDataSet());
-    }
+    if (!ErrorField_ && FIntFields) ErrorField_ = Companion(FieldName(), "E", GetDataSet());
 }
 
 void TOrvikFloatField::SetAutoCalc(bool value) {

@@ -27,28 +27,29 @@ public:
     virtual TErrorRange GetErrorRange() const = 0;
 };
 
-class TOrvikStringField : public platform::StringField, public IOrvikField {
+// A field of the framework's kind that has neither an error nor a formula.
+template <class Field>
+class TOrvikPlainField : public Field, public IOrvikField {
 public:
-    using platform::StringField::StringField;
+    using Field::Field;
     std::string GetErrorText() const override { return {}; }
     std::string GetFormulaText() const override { return {}; }
     TErrorRange GetErrorRange() const override { return er_None; }
 };
 
-class TOrvikIntegerField : public platform::IntegerField, public IOrvikField {
+class TOrvikStringField : public TOrvikPlainField<platform::StringField> {
 public:
-    using platform::IntegerField::IntegerField;
-    std::string GetErrorText() const override { return {}; }
-    std::string GetFormulaText() const override { return {}; }
-    TErrorRange GetErrorRange() const override { return er_None; }
+    using TOrvikPlainField::TOrvikPlainField;
 };
 
-class TOrvikBooleanField : public platform::BooleanField, public IOrvikField {
+class TOrvikIntegerField : public TOrvikPlainField<platform::IntegerField> {
 public:
-    using platform::BooleanField::BooleanField;
-    std::string GetErrorText() const override { return {}; }
-    std::string GetFormulaText() const override { return {}; }
-    TErrorRange GetErrorRange() const override { return er_None; }
+    using TOrvikPlainField::TOrvikPlainField;
+};
+
+class TOrvikBooleanField : public TOrvikPlainField<platform::BooleanField> {
+public:
+    using TOrvikPlainField::TOrvikPlainField;
 };
 
 // A number field that accepts a typed formula (with AutoCalc), rounds what it stores and keeps

@@ -1,9 +1,8 @@
 #include "lib/packed_string.h"
 
-#include <zlib.h>
+#include <cstdint>
 
-#include <array>
-
+#include "lib/zlib_stream.h"
 #include "platform/codepage.h"
 
 namespace qo::lib {
@@ -41,38 +40,23 @@ std::string TextFromUtf16Le(std::string_view bytes) {
 }
 
 std::string Compress(std::string_view data) {
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string out(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                  reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()),
-                  Z_BEST_COMPRESSION) != Z_OK)
-        throw EPackedStringError("Compression error");
-    out.resize(size);
+    std::string out;
+    if (!DeflateBest(data, out)) throw EPackedStringError("Compression error");
     return out;
 }
 
 std::string Decompress(std::string_view data) {
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK) throw EPackedStringError("Decompression error");
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
     std::string out;
-    std::array<char, 16384> chunk;
-    int status;
-    do {
-        stream.next_out = reinterpret_cast<Bytef*>(chunk.data());
-        stream.avail_out = static_cast<uInt>(chunk.size());
-        status = inflate(&stream, Z_NO_FLUSH);
-        if (status != Z_OK && status != Z_STREAM_END) {
-            const std::string message = stream.msg != nullptr   ? stream.msg
-                                        : status == Z_BUF_ERROR ? "unexpected end of data"
-                                                                : "data error";
-            inflateEnd(&stream);
-            throw EPackedStringError(message);
-        }
-        out.append(chunk.data(), chunk.size() - stream.avail_out);
-    } while (status != Z_STREAM_END);
-    inflateEnd(&stream);
+    std::string reason;
+    const InflateOutcome outcome = InflatePieces(
+        data,
+        [&out](std::string_view piece) {
+            out.append(piece);
+            return true;
+        },
+        &reason);
+    if (outcome == InflateOutcome::NoStream) throw EPackedStringError("Decompression error");
+    if (outcome != InflateOutcome::Done) throw EPackedStringError(reason);
     return out;
 }
 

@@ -1,16 +1,14 @@
 #include "lib/resource_man.h"
 
-#include <zlib.h>
-
 #include <stdexcept>
 
+#include "lib/zlib_stream.h"
 #include "platform/abort.h"
 
 namespace qo::lib {
 namespace {
 
 constexpr std::string_view kPacked = "ziP\x01";
-constexpr std::size_t kPiece = 65536;
 // Unpacked resources are built-in files; anything larger is damaged data.
 constexpr std::size_t kMaxUnpacked = std::size_t{256} << 20;
 
@@ -19,26 +17,15 @@ void Write(std::ostream& stream, std::string_view data) {
 }
 
 void Unpack(std::string_view packed, std::ostream& stream) {
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) throw std::runtime_error("zlib: inflateInit failed");
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
-    z.avail_in = static_cast<uInt>(packed.size());
-    char piece[kPiece];
     std::size_t total = 0;
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        z.next_out = reinterpret_cast<Bytef*>(piece);
-        z.avail_out = sizeof piece;
-        rc = inflate(&z, Z_NO_FLUSH);
-        const std::size_t produced = sizeof piece - z.avail_out;
-        total += produced;
-        if ((rc != Z_OK && rc != Z_STREAM_END) || total > kMaxUnpacked) {
-            inflateEnd(&z);
-            throw std::runtime_error("zlib: damaged packed resource");
-        }
-        Write(stream, std::string_view(piece, produced));
-    }
-    inflateEnd(&z);
+    const InflateOutcome outcome = InflatePieces(packed, [&](std::string_view piece) {
+        total += piece.size();
+        if (total > kMaxUnpacked) return false;
+        Write(stream, piece);
+        return true;
+    });
+    if (outcome == InflateOutcome::NoStream) throw std::runtime_error("zlib: inflateInit failed");
+    if (outcome != InflateOutcome::Done) throw std::runtime_error("zlib: damaged packed resource");
 }
 
 }  // namespace

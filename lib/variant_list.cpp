@@ -1,34 +1,15 @@
 #include "lib/variant_list.h"
 
-#include <stdexcept>
-
-#include "platform/text_case.h"
+#include "lib/sorted_names.h"
 
 namespace qo::lib {
 
 int TVariantList::Locate(std::string_view name, bool& found) const {
-    int low = 0;
-    int high = Count() - 1;
-    while (low <= high) {
-        const int mid = (low + high) / 2;
-        const int c = platform::AnsiCompareText(items_[mid].name, name);
-        if (c == 0) {
-            found = true;
-            return mid;
-        }
-        if (c < 0)
-            low = mid + 1;
-        else
-            high = mid - 1;
-    }
-    found = false;
-    return low;
+    return LocateName(
+        Count(), [this](int i) -> const std::string& { return items_[i].name; }, name, found);
 }
 
-void TVariantList::CheckIndex(int index) const {
-    if (index < 0 || index >= Count())
-        throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
-}
+void TVariantList::CheckIndex(int index) const { CheckListIndex(index, Count()); }
 
 void TVariantList::Clear() {
     items_.clear();

@@ -1,17 +1,17 @@
 #include "lib/z4y_file.h"
 
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 
 #include "lib/crc32.h"
+#include "lib/parse_digits.h"
+#include "lib/zlib_stream.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/module_paths.h"
@@ -23,7 +23,6 @@ constexpr std::size_t kMaxFileHeader = 73;
 constexpr std::size_t kEndMarkerSize = 15;  // FD FD FD "Z4Y_" and 8 digits
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::array<std::uint16_t, 3> kVersion = {1, 0, 0};
-constexpr std::size_t kInflatePiece = 20000;
 
 std::string Message(int code, const std::string& name) {
     switch (code) {
@@ -57,21 +56,12 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-template <typename T>
-bool ParseNumber(std::string_view text, T& value) {
-    if (text.empty()) return false;
-    for (char c : text)
-        if (c < '0' || c > '9') return false;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size();
-}
-
 // "a.b.c" followed by a blank; moves `pos` past the blank.
 bool ParseVersion(std::string_view text, std::size_t& pos, std::array<std::uint16_t, 3>& version) {
     for (int i = 0; i < 3; ++i) {
         const char stop = i < 2 ? '.' : ' ';
         const std::size_t end = text.find(stop, pos);
-        if (end == std::string_view::npos || !ParseNumber(text.substr(pos, end - pos), version[i]))
+        if (end == std::string_view::npos || !ParseDigits(text.substr(pos, end - pos), version[i]))
             return false;
         pos = end + 1;
     }
@@ -94,37 +84,18 @@ std::atomic<unsigned> fileIdCounter{0};
 std::atomic<unsigned> blockIdCounter{0};
 
 std::string Deflate(std::string_view data) {
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string out(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                  reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()),
-                  Z_BEST_COMPRESSION) != Z_OK)
-        throw std::runtime_error("zlib compression failed");
-    out.resize(size);
+    std::string out;
+    if (!DeflateBest(data, out)) throw std::runtime_error("zlib compression failed");
     return out;
 }
 
 // Inflates one zlib stream; false on damaged input or output above `cap`.
 bool Inflate(std::string_view input, std::int64_t cap, std::string& out) {
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) return false;
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
-    z.avail_in = static_cast<uInt>(input.size());
-    char piece[kInflatePiece];
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        z.next_out = reinterpret_cast<Bytef*>(piece);
-        z.avail_out = sizeof piece;
-        rc = inflate(&z, Z_NO_FLUSH);
-        const std::size_t produced = sizeof piece - z.avail_out;
-        if (static_cast<std::int64_t>(out.size() + produced) > cap)
-            rc = Z_DATA_ERROR;
-        else
-            out.append(piece, produced);
-        if (rc == Z_BUF_ERROR && z.avail_in == 0) break;  // input ended before the stream did
-    }
-    inflateEnd(&z);
-    return rc == Z_STREAM_END;
+    return InflatePieces(input, [&](std::string_view piece) {
+               if (static_cast<std::int64_t>(out.size() + piece.size()) > cap) return false;
+               out.append(piece);
+               return true;
+           }) == InflateOutcome::Done;
 }
 
 }  // namespace
@@ -176,7 +147,7 @@ void TZ4YFile::CheckEnd() {
     FErr = 4;
     if (data_.size() < 8) Fail(4);
     int count = 0;
-    if (!ParseNumber(std::string_view(data_).substr(data_.size() - 8), count)) Fail(4);
+    if (!ParseDigits(std::string_view(data_).substr(data_.size() - 8), count)) Fail(4);
     // Appends go where the marker starts, so a file that ends in digits without one is refused.
     if (data_.size() < kEndMarkerSize ||
         std::string_view(data_).substr(data_.size() - kEndMarkerSize, kEndMagic.size()) !=
@@ -256,7 +227,7 @@ void TZ4YFile::GetInfoBlock(std::string_view header) {
         pos = end + 1;
     }
     info.idBlock = platform::Cp1250ToUtf8(fields[0]);
-    if (!ParseNumber(fields[1], info.blockSize) || !ParseNumber(fields[2], info.blockCRC)) Fail(10);
+    if (!ParseDigits(fields[1], info.blockSize) || !ParseDigits(fields[2], info.blockCRC)) Fail(10);
     FErr = 0;
     infoBlock_ = std::move(info);
 }

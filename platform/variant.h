@@ -135,14 +135,14 @@ public:
     bool IsFloat() const noexcept;
     bool IsNumeric() const noexcept { return IsOrdinal() || IsFloat(); }
 
+    // Conversions; each raises EVariantError: TypeCast when impossible (Null
+    // to anything but Unassigned), Overflow outside the target's range.
     // A text reads as a number as the system's variant conversion reads it
     // (blanks, a sign before or after or parentheses, the currency symbol,
     // thousands separators, the decimal separator, an exponent), else as
     // StrToFloat reads it; as a Boolean it may also be "True" or "False".
-    // Conversions; each raises EVariantError (TypeCast) when impossible,
-    // Overflow when out of the target's range. Reals become integers by
-    // rounding halves to even.
-    // Text: reals by FloatToStr (a Single by its exact widened value),
+    // Reals become integers by rounding halves to even.
+    // ToString: reals by FloatToStr (a Single by its exact widened value),
     // Currency by CurrToStr, Booleans "True"/"False", a Date as its short
     // date and long time (the time alone on day 0, the date alone at midnight).
     std::string ToString(const FormatSettings& settings = DefaultFormatSettings()) const;

@@ -15,6 +15,20 @@ struct Keyword {
     Tok kind;
 };
 
+struct Symbol {
+    std::string_view text;
+    Tok kind;
+};
+
+// Two-character symbols come before the one-character symbols they begin with.
+constexpr Symbol kSymbols[] = {
+    {"<>", Tok::NotEqual}, {"<=", Tok::LessEqual}, {">=", Tok::GreaterEqual}, {":=", Tok::Assign},
+    {"..", Tok::DotDot},   {"+", Tok::Plus},       {"-", Tok::Minus},         {"*", Tok::Star},
+    {"/", Tok::Slash},     {"=", Tok::Equal},      {"(", Tok::LParen},        {")", Tok::RParen},
+    {"[", Tok::LBracket},  {"]", Tok::RBracket},   {",", Tok::Comma},         {";", Tok::Semicolon},
+    {"<", Tok::Less},      {">", Tok::Greater},    {":", Tok::Colon},         {".", Tok::Dot},
+};
+
 // Sorted by name for binary search.
 constexpr std::array<Keyword, 41> kKeywords{{
     {"AND", Tok::KwAnd},       {"ARRAY", Tok::KwArray},
@@ -134,78 +148,12 @@ void Lexer::Next(Token& token) {
     if (IsDigit(c)) return ReadNumber(token);
     if (c == '$') return ReadHexNumber(token);
     if (c == '\'' || c == '#') return ReadStringLiteral(token);
-    ++pos_;
-    switch (c) {
-        case '+':
-            token.kind = Tok::Plus;
+    for (const Symbol& symbol : kSymbols) {
+        if (src_.substr(pos_, symbol.text.size()) == symbol.text) {
+            pos_ += symbol.text.size();
+            token.kind = symbol.kind;
             return;
-        case '-':
-            token.kind = Tok::Minus;
-            return;
-        case '*':
-            token.kind = Tok::Star;
-            return;
-        case '/':
-            token.kind = Tok::Slash;
-            return;
-        case '=':
-            token.kind = Tok::Equal;
-            return;
-        case '(':
-            token.kind = Tok::LParen;
-            return;
-        case ')':
-            token.kind = Tok::RParen;
-            return;
-        case '[':
-            token.kind = Tok::LBracket;
-            return;
-        case ']':
-            token.kind = Tok::RBracket;
-            return;
-        case ',':
-            token.kind = Tok::Comma;
-            return;
-        case ';':
-            token.kind = Tok::Semicolon;
-            return;
-        case '<':
-            if (Peek() == '>') {
-                ++pos_;
-                token.kind = Tok::NotEqual;
-            } else if (Peek() == '=') {
-                ++pos_;
-                token.kind = Tok::LessEqual;
-            } else {
-                token.kind = Tok::Less;
-            }
-            return;
-        case '>':
-            if (Peek() == '=') {
-                ++pos_;
-                token.kind = Tok::GreaterEqual;
-            } else {
-                token.kind = Tok::Greater;
-            }
-            return;
-        case ':':
-            if (Peek() == '=') {
-                ++pos_;
-                token.kind = Tok::Assign;
-            } else {
-                token.kind = Tok::Colon;
-            }
-            return;
-        case '.':
-            if (Peek() == '.') {
-                ++pos_;
-                token.kind = Tok::DotDot;
-            } else {
-                token.kind = Tok::Dot;
-            }
-            return;
-        default:
-            break;
+        }
     }
     std::string message = "niedozwolony znak '";
     if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x80) {

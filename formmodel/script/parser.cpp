@@ -186,6 +186,9 @@ std::unique_ptr<Unit> Parser::ParseWholeUnit() {
                 continue;
             case Tok::KwClass:
                 Fail("klasy nie są obsługiwane");
+            case Tok::Semicolon:  // an empty start script is ";" alone
+                Next();
+                continue;
             case Tok::KwEnd:
                 break;
             default:

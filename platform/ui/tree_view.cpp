@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/ui/key_navigation.h"
+
 namespace qo::platform::ui {
 
 namespace {
@@ -91,32 +93,9 @@ void TreeView::KeyDown(int& key, ShiftState shift) {
     if (shown.empty()) return;
     const auto it = std::find(shown.begin(), shown.end(), selected_);
     const int current = it == shown.end() ? -1 : static_cast<int>(it - shown.begin());
-    const int last = static_cast<int>(shown.size()) - 1;
-    constexpr int kPage = 10;
-    int target = current;
-    switch (key) {
-        case kVkUp:
-            target = std::max(current - 1, 0);
-            break;
-        case kVkDown:
-            target = std::min(current + 1, last);
-            break;
-        case kVkHome:
-            target = 0;
-            break;
-        case kVkEnd:
-            target = last;
-            break;
-        case kVkPrior:
-            target = std::max(current - kPage, 0);
-            break;
-        case kVkNext:
-            target = std::min(current + kPage, last);
-            break;
-        default:
-            return;
-    }
-    if (target >= 0) Select(shown[target]);
+    const std::optional<int> target =
+        NavigationTarget(key, current, static_cast<int>(shown.size()));
+    if (target) Select(shown[*target]);
 }
 
 }  // namespace qo::platform::ui

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,13 @@ void IntToStrFn(Variant& value, TOrvikPasInterpreterArgs& args) {
     value = std::to_string(args.Values[0].ToInt32());
 }
 
+struct ValueCase {
+    const char* name;
+    const char* body;
+    const char* result;
+    std::vector<std::string> errors;
+};
+
 class PasInterpreterTest : public ::testing::Test {
 protected:
     // Runs `pas` as the main unit and returns Main's result; the error lines go to `errors`.
@@ -40,6 +48,15 @@ protected:
     // The four-line unit a value definition becomes.
     Variant RunValue(const std::string& type, const std::string& body) {
         return Run("function Main:" + type + ";\nbegin\nResult:=" + body + "\nend;");
+    }
+
+    // Runs each case's body as a value of `type`; checks the result and the error lines.
+    void CheckValues(const std::string& type, std::span<const ValueCase> cases) {
+        for (const ValueCase& c : cases) {
+            Variant v = RunValue(type, c.body);
+            EXPECT_EQ(VarToStr(v), c.result) << c.name;
+            EXPECT_EQ(errors, c.errors) << c.name;
+        }
     }
 
     TOrvikPasInterpreter interpreter;
@@ -87,13 +104,7 @@ TEST_F(PasInterpreterTest, OverloadsAndArgumentCounts) {
     interpreter.RegisterFunction(
         "Jeden", varInteger, {varInteger},
         [](Variant& v, TOrvikPasInterpreterArgs& a) { v = a.Values[0]; }, nullptr);
-    struct Case {
-        const char* name;
-        const char* body;
-        const char* result;
-        std::vector<std::string> errors;
-    };
-    const Case cases[] = {
+    const ValueCase cases[] = {
         {"one argument", "DajKodUs(12)", "1:12", {}},
         {"two arguments", "dajkodus('A', '7')", "2:A7", {}},
         {"alias name", "DajKodUsEx('B', 8)", "2:B8", {}},
@@ -112,11 +123,7 @@ TEST_F(PasInterpreterTest, OverloadsAndArgumentCounts) {
          "",
          {"Nieznany symbol Brak.", "Wystąpił błąd: Nieznany identyfikator: Brak "}},
     };
-    for (const Case& c : cases) {
-        Variant v = RunValue("String", c.body);
-        EXPECT_EQ(VarToStr(v), c.result) << c.name;
-        EXPECT_EQ(errors, c.errors) << c.name;
-    }
+    CheckValues("String", cases);
 }
 
 TEST_F(PasInterpreterTest, ArgumentsAreConvertedInPlace) {
@@ -197,13 +204,7 @@ TEST_F(PasInterpreterTest, ErrorsOfRegisteredFunctions) {
     std::string many = "Dziwne(0";
     for (int i = 1; i <= 33; ++i) many += "," + std::to_string(i);
     many += ")";
-    struct Case {
-        const char* name;
-        const char* body;
-        const char* result;
-        std::vector<std::string> errors;
-    };
-    const Case cases[] = {
+    const ValueCase cases[] = {
         {"error ends the run",
          "UstawFormularz('X')",
          "",
@@ -218,11 +219,7 @@ TEST_F(PasInterpreterTest, ErrorsOfRegisteredFunctions) {
          "",
          {"Wystąpił błąd: Zbyt wiele argumentów w wywołaniu Dziwne "}},
     };
-    for (const Case& c : cases) {
-        Variant v = RunValue("String", c.body);
-        EXPECT_EQ(VarToStr(v), c.result) << c.name;
-        EXPECT_EQ(errors, c.errors) << c.name;
-    }
+    CheckValues("String", cases);
 }
 
 TEST_F(PasInterpreterTest, OwnerEventsResolveUnknownNames) {
@@ -254,13 +251,7 @@ TEST_F(PasInterpreterTest, LibraryUnitFunctions) {
               "procedure Dopisz(var s: String);\nbegin\n  s := s + '!';\nend;\n"
               "function Krzyk(s: String): String;\nbegin\n  Dopisz(s);\n"
               "  Result := s;\nend;"));
-    struct Case {
-        const char* name;
-        const char* body;
-        const char* result;
-        std::vector<std::string> errors;
-    };
-    const Case cases[] = {
+    const ValueCase cases[] = {
         {"argument converted to the parameter type", "Podwoj('21')", "42", {}},
         {"library function using its own var parameter", "Krzyk('hej')", "hej!", {}},
         {"wrong count aborts silently",
@@ -268,11 +259,7 @@ TEST_F(PasInterpreterTest, LibraryUnitFunctions) {
          "",
          {"W Podwoj nieprawidłowa ilość atrybutów"}},
     };
-    for (const Case& c : cases) {
-        Variant v = RunValue("Variant", c.body);
-        EXPECT_EQ(VarToStr(v), c.result) << c.name;
-        EXPECT_EQ(errors, c.errors) << c.name;
-    }
+    CheckValues("Variant", cases);
 }
 
 TEST_F(PasInterpreterTest, CompileAndRunErrorLines) {

@@ -70,6 +70,19 @@ TEST(ScriptLexerTest, CommentsRangesAndPositions) {
     EXPECT_EQ(t[4].column, 2);
 }
 
+TEST(ScriptLexerTest, SymbolsTakeTheLongestMatch) {
+    // Written without blanks, so each two-character symbol must win over its first character.
+    const std::vector<Tok> expected = {
+        Tok::NotEqual, Tok::LessEqual,  Tok::Less,     Tok::Identifier, Tok::GreaterEqual,
+        Tok::Greater,  Tok::Assign,     Tok::Colon,    Tok::Identifier, Tok::DotDot,
+        Tok::Dot,      Tok::Identifier, Tok::Plus,     Tok::Minus,      Tok::Star,
+        Tok::Slash,    Tok::Equal,      Tok::LParen,   Tok::RParen,     Tok::LBracket,
+        Tok::RBracket, Tok::Comma,      Tok::Semicolon};
+    std::vector<Tok> kinds;
+    for (const Token& t : Lex("<><=<a>=>:=:b...c+-*/=()[],;")) kinds.push_back(t.kind);
+    EXPECT_EQ(kinds, expected);
+}
+
 TEST(ScriptLexerTest, Errors) {
     struct Case {
         const char* name;

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "formmodel/zestaw_formularzy.h"
+#include "lib/fast_mem_ini_file.h"
+#include "platform/string_list.h"
+
+namespace qo::library {
+
+class TSelectFormulToSend_Form;
+
+// The hidden data holder of a run: the form set received from the host and the data file,
+// one section per main form holding its send log, from which the host takes its data back.
+class TQendrul3_Form {
+public:
+    // In stand-alone mode the form data and the data file come from the host's command line.
+    explicit TQendrul3_Form(bool StandAlone);
+    ~TQendrul3_Form();
+    TQendrul3_Form(const TQendrul3_Form&) = delete;
+    TQendrul3_Form& operator=(const TQendrul3_Form&) = delete;
+
+    void WczytajDane(const platform::StringList& S);
+    // Connects the holder to the send window once per run and gives it the forms.
+    void WypelnijOknoWysylki(TSelectFormulToSend_Form& Window);
+    void SaveData(const std::string& TypeID, const std::string& ID, const std::string& AData,
+                  const std::string& AStates, const std::string& ANrRefs);
+    void LoadData(const std::string& ID, std::string& AData);
+    void DataChanged();
+
+    std::unique_ptr<formmodel::TZestawFormularzy> zestaw;
+    std::unique_ptr<lib::TFastMemIniFile> dataFile;
+    std::unique_ptr<lib::TFastMemIniFile> paramFile;
+
+    // The stand-alone start ended the application (the person cancelled the file choice).
+    bool TerminateRequested() const { return FTerminate; }
+
+private:
+    void FormCreate();
+
+    bool FStandAlone;
+    bool FTerminate = false;
+};
+
+// The compressed form of a log text: UTF-8 signature and text in one zlib stream, as
+// upper-case hexadecimal digits; and back (either letter case). Text without the signature
+// decompresses as Windows-1250.
+std::string ZipHexEncode(const std::string& Text);
+std::string ZipHexDecode(const std::string& Hex);
+// Line breaks of a plain stored log written as character references, so that the data file
+// keeps one line per entry.
+std::string EncodeLineBreaks(const std::string& Text);
+
+// The parameter file of stand-alone mode, created readable by its owner only.
+std::string ParamFileName();
+
+}  // namespace qo::library
