@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "formmodel/character_references.h"
 #include "formmodel/orvik_xsd_xml.h"
 #include "platform/currency.h"
 #include "platform/date_time.h"
@@ -160,7 +161,7 @@ Generated Generate(const fs::path& set, const std::vector<Entry>& table,
     Apply(owner, table);
     for (const auto& key : offConditions) owner.ConditionAlways(key, false);
     Generated g;
-    g.xml = test::DecodeBuilderReferences(model.ReturnXML());
+    g.xml = DecodeCharacterReferences(model.ReturnXML());
     g.errors = owner.ErrorLines();
     return g;
 }
