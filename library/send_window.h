@@ -17,6 +17,7 @@
 #include "platform/ui/control.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/timer.h"
 #include "platform/ui/tree_view.h"
 #include "platform/ui/window.h"
@@ -53,6 +54,8 @@ public:
     const TFormulEntries& FormulList() const { return FFormulList; }
 
     bool BylaTransmisja() const { return FBylaTransmisja; }
+    // Every create or send call starts with nothing transmitted.
+    void ResetBylaTransmisja() { FBylaTransmisja = false; }
     bool KoniecznyZapisDanych() const { return FKoniecznyZapisDanych; }
     bool TestMode() const;
     void SetTestMode(bool Value);
@@ -181,6 +184,8 @@ private:
     bool FBylaPoprawnaWysylkaLubSprawdzanieStatusu = false;
     bool FMemoModified = false;
     formmodel::TFormulData* FCurrentForm = nullptr;
+    // The control or menu item whose action runs the send button's code.
+    std::string FSendSender;
 };
 
 }  // namespace qo::library

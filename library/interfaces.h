@@ -1,0 +1,78 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "include/QendroOrvikLib.h"
+#include "library/com_ptr.h"
+
+namespace qo::lib {
+class Tform_Raport;
+}
+
+namespace qo::library {
+
+// The one intrusive reference count of the library's COM-style objects.
+class TInterfacedObject {
+public:
+    virtual ~TInterfacedObject() = default;
+    std::uint32_t AddRef() { return ++FRefCount; }
+    std::uint32_t Release() {
+        const std::uint32_t left = --FRefCount;
+        if (left == 0) delete this;
+        return left;
+    }
+
+private:
+    std::atomic<std::uint32_t> FRefCount{0};
+};
+
+// One object serves both main interfaces through one method table; the last release clears
+// the run and the library forgets the object.
+class TQendroOrvikLibMainExIntf final : public TInterfacedObject {
+public:
+    TQendroOrvikLibMainExIntf();
+    ~TQendroOrvikLibMainExIntf() override;
+    IQendroOrvikLibMainExIntf* Intf() { return &FIntf.intf; }
+    static TQendroOrvikLibMainExIntf* FromIntf(void* intf) {
+        return static_cast<Holder*>(intf)->owner;
+    }
+
+private:
+    // The pointer the host holds: the method table first, then the way back to the object.
+    struct Holder {
+        IQendroOrvikLibMainExIntf intf;
+        TQendroOrvikLibMainExIntf* owner;
+    };
+    Holder FIntf;
+};
+
+// The HTML window for hosts, held by the library until unload.
+class THTMLBrowserIntf final : public TInterfacedObject {
+public:
+    THTMLBrowserIntf();
+    IHTMLBrowserIntf* Intf() { return &FIntf.intf; }
+    static THTMLBrowserIntf* FromIntf(void* intf) { return static_cast<Holder*>(intf)->owner; }
+
+    bool OpenHTMLWindow(QO_HWND ParentWindow, const std::string& HTML, const std::string& Caption,
+                        const std::string& Params);
+    ComPtr<IHTMLBrowserEvent> FEvents;
+
+private:
+    void CheckBoxClicked();
+
+    struct Holder {
+        IHTMLBrowserIntf intf;
+        THTMLBrowserIntf* owner;
+    };
+    Holder FIntf;
+    lib::Tform_Raport* FForm = nullptr;
+};
+
+// The main object, made when missing, with a new counted reference.
+IQendroOrvikLibMainExIntf* GetMainIntf();
+IHTMLBrowserIntf* GetHTMLBrowser();
+// The library's own reference to the HTML-browser object, dropped at unload.
+void ReleaseHTMLBrowser(THTMLBrowserIntf* Browser);
+
+}  // namespace qo::library

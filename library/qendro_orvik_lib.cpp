@@ -1,0 +1,314 @@
+#include "library/qendro_orvik_lib.h"
+
+#include <regex>
+
+#include "lib/report.h"
+#include "library/current_dir.h"
+#include "library/interfaces.h"
+#include "library/send_window.h"
+#include "library/start_form.h"
+#include "platform/clock.h"
+#include "platform/ui/app.h"
+
+namespace qo::library {
+namespace {
+
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
+    std::size_t pos = 0;
+    while ((pos = text.find(from, pos)) != std::string::npos) {
+        text.replace(pos, from.size(), to);
+        pos += to.size();
+    }
+    return text;
+}
+
+std::string ReportText() {
+    lib::TRaport* raport = lib::RaportIfExists();
+    return raport ? ReplaceAll(raport->Text(), "\r\n", "<br>") : std::string();
+}
+
+std::string TrimCrLfPairs(std::string text) {
+    while (text.size() >= 2 && text.compare(0, 2, "\r\n") == 0) text.erase(0, 2);
+    while (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
+        text.erase(text.size() - 2);
+    return text;
+}
+
+void PlaceOver(TSelectFormulToSend_Form& window, QO_HWND Parent) {
+    if (Parent == 0) return;
+    window.position = platform::ui::Position::Designed;
+    window.owner_handle = Parent;
+}
+
+}  // namespace
+
+TLibState::TLibState() = default;
+
+TLibState::~TLibState() {
+    SelectFormulToSend_Form.reset();
+    Qendrul3_Form.reset();
+    if (HTMLBrowser) ReleaseHTMLBrowser(HTMLBrowser);
+    lib::FreeRaport();
+}
+
+TLibState& Lib() {
+    // The window layer outlives the state, whose windows unregister from it at unload.
+    platform::ui::App();
+    static TLibState state;
+    return state;
+}
+
+void PrepareRun() {
+    TLibState& s = Lib();
+    if (!s.Qendrul3_Form) platform::ui::App().title = "Qendrary Orvik";
+    if (s.SelectFormulToSend_Form && s.SelectFormulToSend_Form->FCzyszczenie) {
+        s.SelectFormulToSend_Form.reset();
+        s.Qendrul3_Form.reset();
+        s.StandAloneMode = false;
+    }
+    if (!s.SelectFormulToSend_Form)
+        s.SelectFormulToSend_Form = std::make_unique<TSelectFormulToSend_Form>();
+    if (!s.Qendrul3_Form) s.Qendrul3_Form = std::make_unique<TQendrul3_Form>(s.StandAloneMode);
+}
+
+void DoClear() {
+    TLibState& s = Lib();
+    s.SelectFormulToSend_Form.reset();
+    s.Qendrul3_Form.reset();
+    s.StandAloneMode = false;
+}
+
+bool DoAddData(const std::string& FormulData) {
+    PrepareRun();
+    platform::StringList lines;
+    lines.SetText(FormulData);
+    TQendrul3_Form& holder = *Lib().Qendrul3_Form;
+    holder.WczytajDane(lines);
+    if (!holder.dataFile) holder.dataFile = std::make_unique<lib::TFastMemIniFile>("");
+    lib::TFastMemIniFile temp("");
+    platform::IniStrings strings;
+    for (int i = 0; i < lines.Count(); ++i) strings.push_back(lines[i]);
+    temp.SetStrings(strings);
+    for (int i = 0; i < holder.zestaw->Count(); ++i) {
+        formmodel::TFormulData* form = holder.zestaw->Items(i);
+        if (form->MainDataCount() != 0 || !temp.SectionExists(form->ID())) continue;
+        const std::string& id = form->ID();
+        lib::TFastMemIniFile& f = *holder.dataFile;
+        f.WriteString(id, "Type", temp.ReadString(id, "Type", ""));
+        f.WriteString(id, "States", temp.ReadString(id, "States", ""));
+        f.WriteString(id, "IdRefs", temp.ReadString(id, "IdRefs", ""));
+        f.WriteDateTime(id, "TimeState",
+                        temp.ReadDateTime(id, "TimeState", platform::GetClock().Now()));
+        f.WriteString(id, "Data", temp.ReadString(id, "Data", ""));
+        f.WriteBool(id, "zip", temp.ReadBool(id, "zip", false));
+    }
+    return true;
+}
+
+std::string DefinitionAsUtf8(const std::string& Text) {
+    static const std::regex declaration(
+        R"(^(\xEF\xBB\xBF)?(\s*<\?xml[^>]*?encoding\s*=\s*)(["'])[^"']*(["']))",
+        std::regex::ECMAScript);
+    return std::regex_replace(Text, declaration, "$2$3UTF-8$4",
+                              std::regex_constants::format_first_only);
+}
+
+bool DoAddDigX(const std::string& DigXName, const std::string& DigXData) {
+    PrepareRun();
+    return Lib().SelectFormulToSend_Form->AddDigX(DigXName, DefinitionAsUtf8(DigXData));
+}
+
+bool DoSetUPOPrint(IQendroOrvikLibUPOPrint* UPOPrint) {
+    if (UPOPrint) PrepareRun();
+    TSelectFormulToSend_Form* window = Lib().SelectFormulToSend_Form.get();
+    return window && window->SetUPOPrint(UPOPrint);
+}
+
+bool DoSetGetKwotaPop(IQendroOrvikLibGetKwotaPop* GetKwotaPop) {
+    if (GetKwotaPop) PrepareRun();
+    TSelectFormulToSend_Form* window = Lib().SelectFormulToSend_Form.get();
+    return window && window->SetGetKwotaPop(GetKwotaPop);
+}
+
+bool DoSetOnSaveData(IQendroOrvikLibOnSaveData* OnSaveData) {
+    if (OnSaveData) PrepareRun();
+    TSelectFormulToSend_Form* window = Lib().SelectFormulToSend_Form.get();
+    return window && window->SetOnSaveData(OnSaveData);
+}
+
+bool DoGetData(const std::string& ID, std::string& Data, bool zip) {
+    TLibState& s = Lib();
+    if (!s.Qendrul3_Form || !s.Qendrul3_Form->dataFile || !s.SelectFormulToSend_Form) return false;
+    TQendrul3_Form& holder = *s.Qendrul3_Form;
+    TSelectFormulToSend_Form& window = *s.SelectFormulToSend_Form;
+    holder.WypelnijOknoWysylki(window);
+    lib::TFastMemIniFile& f = *holder.dataFile;
+    const bool section = f.SectionExists(ID);
+    formmodel::TFormulData* form = holder.zestaw ? holder.zestaw->GetFormulDataByID(ID) : nullptr;
+    if (section && form) {
+        window.OdczytajDaneZPolaEDeklaracje(form);
+        if (f.ReadBool(ID, "zip", false) != zip) {
+            f.WriteBool(ID, zip ? "savezip" : "nozip", true);
+            window.ZapiszDaneDoPolaEDeklaracje(form);
+        }
+    }
+    if (!section) return false;
+    platform::IniStrings values;
+    f.ReadSectionValues(ID, values);
+    Data.clear();
+    for (const std::string& line : values) Data += line + "\r\n";
+    return true;
+}
+
+bool DoCreateXML(const std::string& ID, std::string& XML, std::string& Raport,
+                 const TCreateSettings& Settings) {
+    XML.clear();
+    Raport.clear();
+    PrepareRun();
+    TLibState& s = Lib();
+    TSelectFormulToSend_Form& window = *s.SelectFormulToSend_Form;
+    TQendrul3_Form& holder = *s.Qendrul3_Form;
+    window.StatusTest = s.StatusTestValue != 0;
+    window.ResetBylaTransmisja();
+    if (!holder.zestaw) return false;
+    const CurrentDirGuard keep;
+    formmodel::TZestawFormularzy& set = *holder.zestaw;
+    std::string id = ID;
+    for (int i = 0; i < set.Count(); ++i)
+        if (!set.Items(i)->PackID().empty()) id.clear();
+    TFormulEntries list;
+    if (!id.empty()) {
+        formmodel::TFormulData* form = set.GetFormulDataByID(id);
+        if (!form) return false;
+        list.push_back({form->UserShortCaption(), form});
+    }
+    lib::ClearRaport();
+    bool result = true;
+    window.FShowRaport = Settings.ShowRaport;
+    window.SetTestMode(Settings.TestMode);
+    holder.WypelnijOknoWysylki(window);
+    window.FUseAuthenticationData = Settings.UseAuthenticationData;
+    window.FExtAuthenticationData = Settings.AuthenticationData;
+    if (!window.TestWarunkowPoczatkowych()) {
+        result = false;
+    } else if (id.empty()) {
+        for (int i = 0; i < set.Count(); ++i)
+            if (set.Items(i)->MDID().empty())
+                list.push_back({set.Items(i)->UserShortCaption(), set.Items(i)});
+        std::vector<std::pair<formmodel::TFormulData*, std::string>> texts;
+        window.TworzXMLe(Settings.Send, list, texts, Settings.Progress, false);
+        if (texts.size() == 1) {
+            XML = texts[0].first->ID() + "=" + texts[0].second;
+        } else if (texts.size() > 1) {
+            for (const auto& [form, text] : texts) {
+                std::string line = TrimCrLfPairs(text);
+                line = ReplaceAll(ReplaceAll(line, "\r", "\u02D9"), "\n", "\u0163");
+                XML += form->ID() + "=" + line + "\r\n";
+            }
+        }
+    } else {
+        XML = window.TworzXML(Settings.Send, list.front().Form, false);
+        result = !XML.empty();
+    }
+    if (!list.empty()) {
+        Raport = ReportText();
+        if (result && Settings.Send) result = window.BylaTransmisja();
+    } else {
+        result = false;
+    }
+    return result;
+}
+
+std::uint16_t DoSetStatusTest(std::uint16_t Value) {
+    const std::uint16_t previous = Lib().StatusTestValue;
+    Lib().StatusTestValue = Value;
+    return previous;
+}
+
+std::int32_t DoIsAutenticationData(const std::string& ID, std::string& Caption) {
+    Caption.clear();
+    TLibState& s = Lib();
+    if (!s.Qendrul3_Form || !s.SelectFormulToSend_Form) return 0;
+    TSelectFormulToSend_Form& window = *s.SelectFormulToSend_Form;
+    const CurrentDirGuard keep;
+    std::int32_t result = 0;
+    try {
+        formmodel::TFormulData* form =
+            s.Qendrul3_Form->zestaw ? s.Qendrul3_Form->zestaw->GetFormulDataByID(ID) : nullptr;
+        if (form) {
+            window.FShowRaport = false;
+            std::string text;
+            result = window.GetCzyBezPodpisu(form, text, false);
+            if (result > 0) Caption = text;
+        }
+    } catch (...) {
+    }
+    window.FShowRaport = true;
+    return result;
+}
+
+bool DoShowWizard(QO_HWND Parent, bool UseAuthenticationData, const std::string& AuthenticationData,
+                  bool DefaultTestMode, bool* KoniecznyZapisDanych) {
+    const CurrentDirGuard keep;
+    TLibState& s = Lib();
+    s.StandAloneMode = true;
+    PrepareRun();
+    TSelectFormulToSend_Form& window = *s.SelectFormulToSend_Form;
+    PlaceOver(window, Parent);
+    bool result = false;
+    try {
+        s.Qendrul3_Form->WypelnijOknoWysylki(window);
+        window.FUseAuthenticationData = UseAuthenticationData;
+        window.FExtAuthenticationData = AuthenticationData;
+        window.SetTestMode(DefaultTestMode);
+        if (DefaultTestMode) window.c_BramkaTestowa.enabled = false;
+        window.ShowModalRun();
+        result = window.BylaTransmisja();
+        window.FCzyszczenie = true;
+    } catch (...) {
+        result = false;
+    }
+    if (KoniecznyZapisDanych) *KoniecznyZapisDanych = window.KoniecznyZapisDanych();
+    return result;
+}
+
+void DoRaportShowModal(bool Modal) {
+    if (Modal || lib::RaportShownModeless())
+        lib::ShowRaportModal("Raport");
+    else
+        lib::ShowRaport();
+}
+
+bool DoReadStatus(QO_HWND Parent, const std::string& IdRef, std::string& Report,
+                  std::int32_t& StatusNo, std::string& Text, bool Test, bool NoReport) {
+    Report.clear();
+    Text.clear();
+    const CurrentDirGuard keep;
+    TLibState& s = Lib();
+    s.StandAloneMode = false;
+    PrepareRun();
+    TSelectFormulToSend_Form& window = *s.SelectFormulToSend_Form;
+    PlaceOver(window, Parent);
+    bool result = false;
+    try {
+        lib::ClearRaport();
+        TEDeklaracje* binding = window.DajEDeklaracje(Test);
+        if (!binding) return false;
+        s.Qendrul3_Form->WypelnijOknoWysylki(window);
+        window.SetTestMode(Test);
+        if (Test) window.c_BramkaTestowa.enabled = false;
+        window.FShowRaport = !NoReport;
+        std::string ref, errors, upo;
+        int status = StatusNo;
+        result = binding->GetStatus(IdRef, ref, status, Text, errors, upo, binding->StatusOnLine);
+        binding->StatusOnLine = true;
+        StatusNo = status;
+        window.FCzyszczenie = true;
+        Report = ReportText();
+    } catch (...) {
+        result = false;
+    }
+    return result;
+}
+
+}  // namespace qo::library
