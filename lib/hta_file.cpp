@@ -1,10 +1,10 @@
 #include "lib/hta_file.h"
 
-#include <charconv>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
+#include "lib/parse_digits.h"
 #include "lib/z4y_file.h"
 #include "platform/codepage.h"
 
@@ -18,14 +18,6 @@ constexpr std::size_t kLengthDigits = 6;
 constexpr std::size_t kMaxValue = 40;
 
 [[noreturn]] void ReadFailure() { throw EHTAFileError(std::string(tHTAFile::kReadError)); }
-
-bool ParseSize(std::string_view text, std::size_t& value) {
-    if (text.empty()) return false;
-    for (char c : text)
-        if (c < '0' || c > '9') return false;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size();
-}
 
 std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
     for (std::size_t pos = 0; (pos = text.find(from, pos)) != std::string::npos; pos += to.size())
@@ -77,7 +69,7 @@ void tHTAFile::LoadFromStream(std::istream* Stream) {
         archive.size() < kMagic.size() + kLengthDigits)
         ReadFailure();
     std::size_t length = 0;
-    if (!ParseSize(archive.substr(archive.size() - kLengthDigits), length) ||
+    if (!ParseDigits(archive.substr(archive.size() - kLengthDigits), length) ||
         length > archive.size() - kMagic.size() - kLengthDigits)
         ReadFailure();
     const std::string_view directory =
@@ -118,8 +110,8 @@ void tHTAFile::CopyToStream(std::ostream* stream, std::string_view AFileName) co
     const std::string_view field = std::string_view(value).substr(0, kMaxValue);
     const std::size_t comma = field.find(',');
     std::size_t offset = 0, size = 0;
-    if (comma == std::string_view::npos || !ParseSize(field.substr(0, comma), offset) ||
-        !ParseSize(field.substr(comma + 1), size))
+    if (comma == std::string_view::npos || !ParseDigits(field.substr(0, comma), offset) ||
+        !ParseDigits(field.substr(comma + 1), size))
         ReadFailure();
     // An entry reaching outside the archive is a damaged directory, not a shorter entry.
     const std::string_view archive(*HTAStream);

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 
 #include "lib/crc32.h"
+#include "lib/parse_digits.h"
 #include "lib/zlib_stream.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
@@ -56,21 +56,12 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-template <typename T>
-bool ParseNumber(std::string_view text, T& value) {
-    if (text.empty()) return false;
-    for (char c : text)
-        if (c < '0' || c > '9') return false;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size();
-}
-
 // "a.b.c" followed by a blank; moves `pos` past the blank.
 bool ParseVersion(std::string_view text, std::size_t& pos, std::array<std::uint16_t, 3>& version) {
     for (int i = 0; i < 3; ++i) {
         const char stop = i < 2 ? '.' : ' ';
         const std::size_t end = text.find(stop, pos);
-        if (end == std::string_view::npos || !ParseNumber(text.substr(pos, end - pos), version[i]))
+        if (end == std::string_view::npos || !ParseDigits(text.substr(pos, end - pos), version[i]))
             return false;
         pos = end + 1;
     }
@@ -156,7 +147,7 @@ void TZ4YFile::CheckEnd() {
     FErr = 4;
     if (data_.size() < 8) Fail(4);
     int count = 0;
-    if (!ParseNumber(std::string_view(data_).substr(data_.size() - 8), count)) Fail(4);
+    if (!ParseDigits(std::string_view(data_).substr(data_.size() - 8), count)) Fail(4);
     // Appends go where the marker starts, so a file that ends in digits without one is refused.
     if (data_.size() < kEndMarkerSize ||
         std::string_view(data_).substr(data_.size() - kEndMarkerSize, kEndMagic.size()) !=
@@ -236,7 +227,7 @@ void TZ4YFile::GetInfoBlock(std::string_view header) {
         pos = end + 1;
     }
     info.idBlock = platform::Cp1250ToUtf8(fields[0]);
-    if (!ParseNumber(fields[1], info.blockSize) || !ParseNumber(fields[2], info.blockCRC)) Fail(10);
+    if (!ParseDigits(fields[1], info.blockSize) || !ParseDigits(fields[2], info.blockCRC)) Fail(10);
     FErr = 0;
     infoBlock_ = std::move(info);
 }

@@ -2,44 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/codepage.h"
 #include "platform/ui/key_navigation.h"
 #include "platform/ui/window.h"
 
 namespace qo::platform::ui {
-
-namespace {
-
-// Splits UTF-8 into code points; a stray byte stands for itself.
-char32_t NextCodePoint(std::string_view text, std::size_t& pos) {
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-    if (pos + extra >= text.size() + (extra ? 0 : 1)) extra = 0;
-    char32_t ch = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (int i = 1; i <= extra; ++i)
-        ch = (ch << 6) | (static_cast<unsigned char>(text[pos + i]) & 0x3F);
-    pos += 1 + extra;
-    return ch;
-}
-
-void AppendCodePoint(std::string& out, char32_t ch) {
-    if (ch < 0x80) {
-        out += static_cast<char>(ch);
-    } else if (ch < 0x800) {
-        out += static_cast<char>(0xC0 | (ch >> 6));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else if (ch < 0x10000) {
-        out += static_cast<char>(0xE0 | (ch >> 12));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (ch >> 18));
-        out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    }
-}
-
-}  // namespace
 
 Control::Control(Window& window, std::string name, Control* parent)
     : window_(window), name_(std::move(name)), parent_(parent) {}
@@ -65,7 +32,7 @@ void Edit::SetText(std::string_view text) {
 void Edit::Type(std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size()) {
-        char32_t ch = NextCodePoint(text, pos);
+        char32_t ch = NextUtf8CodePoint(text, pos);
         if (on_key_press) on_key_press(*this, ch);
         if (ch == 0 || read_only) continue;
         const auto start =
@@ -83,7 +50,7 @@ void Edit::Type(std::string_view text) {
                 length = start - erase_from;
             }
         } else {
-            AppendCodePoint(insert, ch);
+            AppendUtf8(insert, ch);
         }
         text_.replace(erase_from, length, insert);
         sel_start = static_cast<int>(erase_from + insert.size());

@@ -163,7 +163,20 @@ struct ListItem {
     std::intptr_t data = 0;
 };
 
-class ListBox : public Control {
+// The framework's BeginUpdate/EndUpdate pairing: a count of open updates that never goes below 0.
+class UpdateCounter {
+public:
+    void BeginUpdate() { ++update_count_; }
+    void EndUpdate() {
+        if (update_count_ > 0) --update_count_;
+    }
+    int UpdateCount() const { return update_count_; }
+
+private:
+    int update_count_ = 0;
+};
+
+class ListBox : public Control, public UpdateCounter {
 public:
     using Control::Control;
     const std::vector<ListItem>& Items() const { return items_; }
@@ -179,12 +192,6 @@ public:
     // the current row.
     void KeyDown(int& key, ShiftState shift = {});
 
-    void BeginUpdate() { ++update_count_; }
-    void EndUpdate() {
-        if (update_count_ > 0) --update_count_;
-    }
-    int UpdateCount() const { return update_count_; }
-
     int item_height = 13;
     std::function<void(ListBox&)> on_click;
     std::function<void(ListBox&)> on_dbl_click;
@@ -193,7 +200,6 @@ public:
 private:
     std::vector<ListItem> items_;
     int item_index_ = -1;
-    int update_count_ = 0;
 };
 
 }  // namespace qo::platform::ui

@@ -34,8 +34,6 @@ const char* ResultName(MsgResult r) {
     return "?";
 }
 
-const char* ModalName(ModalResult r) { return ResultName(static_cast<MsgResult>(r)); }
-
 bool HasButton(MsgButtons buttons, MsgResult r) {
     switch (buttons) {
         case MsgButtons::OK:
@@ -186,7 +184,7 @@ ModalResult HeadlessBackend::RunModal(Window& window) {
              "\" was left open by its handler");
     }
     const ModalResult result = window.GetModalResult();
-    Note("modal " + window.ClassName() + " -> " + ModalName(result));
+    Note("modal " + window.ClassName() + " -> " + ResultName(result));
     return result;
 }
 

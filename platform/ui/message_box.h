@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ui/types.h"
+
 namespace qo::platform::ui {
 
 class Window;
@@ -11,17 +13,9 @@ enum class MsgIcon { None, Error, Warning, Question, Information };
 
 enum class MsgButtons { OK, OKCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
 
-// The button a box was closed with; numbered as the system's button ids (IDOK 1 ... IDNO 7).
-enum class MsgResult {
-    None = 0,
-    OK = 1,
-    Cancel = 2,
-    Abort = 3,
-    Retry = 4,
-    Ignore = 5,
-    Yes = 6,
-    No = 7
-};
+// The button a box was closed with: the system's button ids (IDOK 1 ... IDNO 7), which modal
+// results share.
+using MsgResult = ModalResult;
 
 // The system's message-box flags, for callers that pass them as one number.
 inline constexpr unsigned kMbOk = 0x0;

@@ -37,7 +37,7 @@ private:
     std::vector<std::unique_ptr<TreeNode>> children_;
 };
 
-class TreeView : public Control {
+class TreeView : public Control, public UpdateCounter {
 public:
     TreeView(Window& window, std::string name, Control* parent);
 
@@ -58,12 +58,6 @@ public:
     // the selection among visible nodes.
     void KeyDown(int& key, ShiftState shift = {});
 
-    void BeginUpdate() { ++update_count_; }
-    void EndUpdate() {
-        if (update_count_ > 0) --update_count_;
-    }
-    int UpdateCount() const { return update_count_; }
-
     bool read_only = false;
     bool hot_track = false;
     bool hide_selection = true;
@@ -79,7 +73,6 @@ public:
 private:
     TreeNode root_;
     TreeNode* selected_ = nullptr;
-    int update_count_ = 0;
 };
 
 }  // namespace qo::platform::ui

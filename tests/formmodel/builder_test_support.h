@@ -23,16 +23,17 @@ inline std::string MinimalDigx(const std::string& startScript = "", int versionD
 // A builder prepared for one form whose definition is registered in memory, with directory
 // libraries looked for in an empty folder only.
 struct PreparedBuilder {
-    explicit PreparedBuilder(const std::string& startScript = "",
-                             const std::string& alias = "PIT-11") {
+    // Without `prepare` no model is made, as before a generation.
+    explicit PreparedBuilder(const std::string& startScript = "", bool prepare = true) {
         builder.SetHostFolder(std::filesystem::path());
         builder.SetTaxOfficeLibraries(&usadr, &upo);
         form.SetProjectSymbol("PIT11");
-        form.SetAliasSymbol(alias);
+        form.SetAliasSymbol("PIT-11");
         form.SetShortCaption("PIT-11");
         form.SetDigXName("TEST");
         builder.AddDigX("TEST.DIGX", MinimalDigx(startScript));
         builder.SetMainFormulDataToXML(&form);
+        if (!prepare) return;
         EXPECT_TRUE(builder.Prepare(false, true));
         element = builder.XSDXML()->NewObject<TXSDClass>();
         element->SetTitle("P_1");

@@ -46,9 +46,18 @@ public:
                                   bool& use, Variant& value) {
             ValueRequests.push_back({def, type, n});
             const auto it = FValues.find(def);
-            if (it == FValues.end()) return;
+            if (it == FValues.end()) {
+                if (BuilderRules) use = false;
+                return;
+            }
             value = it->second(n);
             if (!FNotUsed.empty() && FNotUsed.count(def)) use = false;
+            if (BuilderRules) {
+                // As the declaration builder answers: the value in the type asked for, and
+                // an occurrence without a value is not used.
+                if (type != platform::varEmpty && !value.IsNull()) value = value.AsType(type);
+                use = !value.IsNull() && !(value.IsString() && value.RawString().empty());
+            }
         };
         model.OnGetCondition = [this](TXSDClass*, const std::string& def, int n, bool& use) {
             ConditionRequests.push_back({def, n});
@@ -88,6 +97,8 @@ public:
         Condition(key, [answer](int) { return answer; });
     }
 
+    // Answers converted to the requested type, and a null answer is "not used".
+    bool BuilderRules = false;
     std::vector<ValueRequest> ValueRequests;
     std::vector<ConditionRequest> ConditionRequests;
     std::vector<ErrorReport> Errors;
