@@ -162,3 +162,45 @@ TEST(SendWindowTest, StoredLogKeepsEarlierRowsAndQueuesANotice) {
 
 }  // namespace
 }  // namespace qo::library
+
+namespace qo::library {
+namespace {
+
+TEST(SendWindowTest, BuilderDialogsAnsweredByTheWindow) {
+    struct Case {
+        formmodel::TMessageBoxButtons buttons;
+        ui::MsgResult answer;
+        formmodel::TMessageBoxResult expected;
+    };
+    const Case cases[] = {
+        {formmodel::mbb_YesNo, ui::MsgResult::No, formmodel::mbr_No},
+        {formmodel::mbb_YesNoCancel, ui::MsgResult::Cancel, formmodel::mbr_Cancel},
+        {formmodel::mbb_OKCancel, ui::MsgResult::OK, formmodel::mbr_OK},
+    };
+    for (const Case& c : cases) {
+        WindowFixture f(Form("1"));
+        f.backend.AnswerBox("Pytanie", "Czy", c.answer);
+        formmodel::TDataXSDXML& b = f.window.DataXSDXML();
+        EXPECT_EQ(
+            b.OnMessageBox(&b, "Czy dalej?", "Pytanie", formmodel::mbb_Information, c.buttons),
+            c.expected);
+    }
+
+    WindowFixture f(Form("1"));
+    f.backend.OnModal("TEditMemo_Form", [](ui::Window& w) {
+        auto& memo = w.Get<ui::Memo>("Memo1");
+        memo.SetText(memo.Text() + " zmieniony");
+        w.Get<ui::Button>("b_Akceptuj").Click();
+    });
+    formmodel::TDataXSDXML& b = f.window.DataXSDXML();
+    std::string lines = "Opis";
+    EXPECT_TRUE(b.OnEditMemo(&b, "Uwagi", lines));
+    EXPECT_EQ(lines, "Opis zmieniony");
+    f.backend.OnModal("TEditMemo_Form",
+                      [](ui::Window& w) { w.Get<ui::Button>("b_Anuluj").Click(); });
+    EXPECT_FALSE(b.OnEditMemo(&b, "Uwagi", lines));
+    EXPECT_EQ(lines, "Opis zmieniony");
+}
+
+}  // namespace
+}  // namespace qo::library
