@@ -947,7 +947,7 @@ void TSelectFormulToSend_Form::TworzXML(bool Send, const TFormulEntries& List, b
             if (!ok) {
                 if (FDataXSDXML->ListaBledowXML().Count() > 0) {
                     ReportXMLErrors(Send, form);
-                    lib::ShowRaport();
+                    if (FShowRaport) lib::ShowRaport();
                 }
                 endRun = true;
                 return;
@@ -970,7 +970,7 @@ void TSelectFormulToSend_Form::TworzXML(bool Send, const TFormulEntries& List, b
             }
             if (FDataXSDXML->ListaBledowXML().Count() > 0) {
                 ReportXMLErrors(Send, form);
-                lib::ShowRaport();
+                if (FShowRaport) lib::ShowRaport();
                 endRun = true;
                 return;
             }
