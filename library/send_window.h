@@ -13,7 +13,9 @@
 #include "library/com_ptr.h"
 #include "library/edeklaracje.h"
 #include "library/send_log.h"
+#include "platform/currency.h"
 #include "platform/data_set.h"
+#include "platform/date_time.h"
 #include "platform/ui/control.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/menu.h"
@@ -39,6 +41,8 @@ using TCzyToJestKorektaZeznaniaEvent = std::function<bool(formmodel::TFormulData
 using TGetTerminRozliczeniaEvent = std::function<platform::TDateTime(formmodel::TFormulData*)>;
 using TGetSposobOpodatkowaniaEvent = std::function<int(formmodel::TFormulData*)>;
 inline constexpr int so_brakDanych = 0;
+// What the signing-mode dialog was closed with.
+enum class TSigningChoice { Cancelled, Signature, Authorization };
 inline constexpr int so_wspolneMalzonkow = 2;
 
 // The send window: the forms of the run as a tree, the send log of the selected form in a grid,
@@ -165,6 +169,15 @@ private:
     void AddReportHeader();
     bool ChooseSigningMode(formmodel::TFormulData* Form, platform::StringList& XMLList,
                            platform::StringList& UserXMLList, platform::StringList& BlockList);
+    // The authorization data of a form: the host's entries completed from the builder's export
+    // values and normalised.
+    platform::StringList AuthorizationList(formmodel::TFormulData* Form);
+    static void SetAuthValue(platform::StringList& auth, const char* name, const std::string& v);
+    void AppendAuthorizationData(const platform::StringList& auth, platform::StringList& XMLList,
+                                 platform::StringList& UserXMLList,
+                                 platform::StringList& BlockList);
+    TSigningChoice AskSigningMode(formmodel::TFormulData* Form, const platform::StringList& auth,
+                                  platform::Currency& Kwota, platform::TDateTime& DataUr);
     platform::ui::MsgResult Box(const std::string& Text, const std::string& Caption,
                                 unsigned Flags);
     bool MemoModified() const { return FMemoModified; }

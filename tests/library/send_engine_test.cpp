@@ -14,6 +14,7 @@
 #include "library/bstr.h"
 #include "platform/date_time.h"
 #include "platform/ui/headless.h"
+#include "platform/ui/window.h"
 #include "tests/library/fake_engine.h"
 #include "tests/support/temp_registry.h"
 
@@ -83,8 +84,13 @@ protected:
         SetStatusTest(0);
         std::filesystem::current_path(before);
     }
-    void AddForm(const std::string& id) {
-        Arg name("ZZ1.DIGX"), body(ReadFile(kSample / "ZZ1.DIGX")), data(Form(id));
+    // The sample definition; a start script may offer sending without a qualified signature.
+    void AddForm(const std::string& id, const std::string& startScript = "") {
+        std::string digx = ReadFile(kSample / "ZZ1.DIGX");
+        const std::string empty = "<SkryptPoczatkowy><![CDATA[]]>";
+        digx.replace(digx.find(empty), empty.size(),
+                     "<SkryptPoczatkowy><![CDATA[" + startScript + "]]>");
+        Arg name("ZZ1.DIGX"), body(digx), data(Form(id));
         ASSERT_EQ(AddDigX(name.b, body.b), QO_TRUE);
         ASSERT_EQ(AddData(data.b), QO_TRUE);
     }
@@ -221,6 +227,81 @@ TEST_F(SendEngineTest, StatusIsExplainedByGatewayAndNumber) {
             << c.name;
     }
     EXPECT_TRUE(failures.empty()) << failures.front();
+}
+
+constexpr const char* kWithoutSignature =
+    "procedure Start; begin Eksport('JESTBEZPODPISU') := 1; "
+    "Eksport('OPISBEZPODPISU') := 'Bez podpisu'; Eksport('NIP') := '123-456-32-18'; "
+    "Eksport('NAZWISKO') := 'Nowak'; Eksport('IMIE1') := 'Jan'; "
+    "Eksport('PESEL') := '80051712345' end;";
+
+TEST_F(SendEngineTest, AuthorizationDataGoIntoTheSentXmlOnly) {
+    struct Case {
+        const char* name;
+        std::string hostData;
+        bool dialog;
+        std::string block;  // in the sent XML; empty: none
+    };
+    const Case cases[] = {
+        {"host amount, no dialog",
+         "NIP=1234563218,IMIE1=Anna,NAZWISKO=Kowalska,DATAUR=1980-05-17,KWOTAPOP=1234.56", false,
+         "<podp:NIP>1234563218</podp:NIP><podp:ImiePierwsze>Anna</podp:ImiePierwsze>"
+         "<podp:Nazwisko>Kowalska</podp:Nazwisko><podp:DataUrodzenia>1980-05-17</"
+         "podp:DataUrodzenia><podp:Kwota>1234.56</podp:Kwota>"},
+        {"amount typed in the dialog", "", true,
+         "<podp:NIP>1234563218</podp:NIP><podp:ImiePierwsze>Jan</podp:ImiePierwsze>"
+         "<podp:Nazwisko>Nowak</podp:Nazwisko><podp:DataUrodzenia>1980-05-17</"
+         "podp:DataUrodzenia><podp:Kwota>2500.00</podp:Kwota>"},
+    };
+    SetStatusTest(1);
+    for (const Case& c : cases) {
+        Clear();
+        engine.Set("add", "1");
+        AddForm("2001", kWithoutSignature);
+        int shown = 0;
+        ui.OnModal("TEditPodpis_Form", [&](platform::ui::Window& w) {
+            ++shown;
+            auto& amount = w.Get<platform::ui::Edit>("e_Kwota");
+            amount.SetFocus();
+            amount.Type("2 500");
+            w.Get<platform::ui::Button>("BitBtn1").Click();
+        });
+        Arg id("2001"), auth(c.hostData);
+        QO_BSTR xml = nullptr, raport = nullptr;
+        const int sentBefore = Count("ShowWizardNew");
+        EXPECT_EQ(CreateXMLAndSend(id.b, &xml, &raport, QO_FALSE, QO_TRUE, auth.b, 1, nullptr),
+                  QO_TRUE)
+            << c.name;
+        Take(xml);
+        Take(raport);
+        EXPECT_EQ(shown, c.dialog ? 1 : 0) << c.name;
+        EXPECT_EQ(Count("ShowWizardNew") - sentBefore, 1) << c.name;
+        const std::string sent = engine.Xml(Count("AddXMLEx(") - 1);
+        EXPECT_NE(sent.find(c.block), std::string::npos) << c.name << ": " << sent;
+        QO_BSTR data = nullptr;
+        ASSERT_EQ(GetData(id.b, &data, 0), QO_TRUE);
+        const std::string section = Take(data);
+        EXPECT_NE(section.find("idRef=REF-"), std::string::npos) << c.name;
+        EXPECT_EQ(section.find("DaneAutoryzujace"), std::string::npos) << c.name;
+        EXPECT_EQ(section.find("podp:Kwota"), std::string::npos) << c.name;
+    }
+    EXPECT_TRUE(failures.empty()) << failures.front();
+}
+
+TEST_F(SendEngineTest, CancelledSigningModeSendsNothing) {
+    SetStatusTest(1);
+    AddForm("2001", kWithoutSignature);
+    ui.OnModal("TEditPodpis_Form",
+               [](platform::ui::Window& w) { w.Get<platform::ui::Button>("BitBtn3").Click(); });
+    ui.AnswerBox("", "zostało przerwane przez użytkownika!", platform::ui::MsgResult::OK);
+    Arg id("2001"), auth("");
+    QO_BSTR xml = nullptr, raport = nullptr;
+    EXPECT_EQ(CreateXMLAndSend(id.b, &xml, &raport, QO_FALSE, QO_TRUE, auth.b, 1, nullptr),
+              QO_FALSE);
+    Take(xml);
+    EXPECT_NE(Take(raport).find("Wysłanie danych zostało przerwane przez użytkownika!"),
+              std::string::npos);
+    EXPECT_EQ(engine.Log(), "");
 }
 
 }  // namespace
