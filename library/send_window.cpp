@@ -157,6 +157,7 @@ void TSelectFormulToSend_Form::BuildControls() {
     Add<ui::Label>("Label8").caption = "(potrzebny Acrobat Reader)";
     b_WiecejInfo.caption = "Więcej &informacji >>";
     b_GetStatus.caption = "Ponownie sprawdź &status >>";
+    b_GetStatus.on_click = [this](ui::Button&) { b_GetStatusClick(); };
     b_UPOPrint.caption = "Wydrukuj \"&UPO\"";
     b_usun.caption = "U&suń";
     b_Close.caption = "Zamknij";
@@ -230,7 +231,9 @@ void TSelectFormulToSend_Form::BuildControls() {
     menu.Add("menu_TylkopokadaneXML", "Tylko pokaż dane XML");
     menu.Add("menu_TrybTestowy", "Tryb testowy");
     menu.Add("menu_PokaWiecej", "Pokaż więcej informacji");
-    menu.Add("menu_SprawdzStatus", "Sprawdź status");
+    menu.Add("menu_SprawdzStatus", "Sprawdź status").on_click = [this](ui::MenuItem&) {
+        b_GetStatusClick();
+    };
     menu.Add("menu_KopiujDoSchowka", "Kopiuj do schowka");
     menu.Add("menu_OtworzUPO", "Otwórz UPO");
     menu.Add("menu_WydrukWlasnyUPO", "Wydruk własny UPO");
@@ -361,6 +364,9 @@ void TSelectFormulToSend_Form::WireBuilder() {
         }
     };
     b.OnProcessMessages = [](formmodel::TDataXSDXML*) { ui::App().ProcessMessages(); };
+    b.OnGetNextForm = [this](formmodel::TDataXSDXML* builder, TFormulData*& form) {
+        return GetNextFormInPack(builder, form);
+    };
     b.OnEditMemo = [this](formmodel::TDataXSDXML*, const std::string& Caption, std::string& Lines) {
         return TEditMemo_Form::Edit(this, Caption, Lines);
     };
@@ -1145,25 +1151,6 @@ void TSelectFormulToSend_Form::TworzXML(bool Send, const TFormulEntries& List, b
     FDataXSDXML->ListaInfoXML().Clear();
     FEDeklaracje[testRun ? 1 : 0].reset();
     FListaPominietych.clear();
-}
-
-void TSelectFormulToSend_Form::TworzXMLe(bool Send, const TFormulEntries& List,
-                                         std::vector<std::pair<TFormulData*, std::string>>& Result,
-                                         IProgressbarEvent* Progress, bool Silent) {
-    Result.clear();
-    TrybSeryjny = true;
-    const int count = static_cast<int>(List.size());
-    for (int i = 0; i < count; ++i) {
-        if (Progress) {
-            QO_Boolean abort = 0;
-            Progress->lpVtbl->OnProgress(Progress, 0, count, i, &abort, 0);
-            if (abort) break;
-        }
-        std::vector<std::string> one;
-        TworzXML(Send, {List[i]}, Silent, one);
-        for (std::string& xml : one) Result.emplace_back(List[i].Form, std::move(xml));
-    }
-    TrybSeryjny = false;
 }
 
 void TSelectFormulToSend_Form::SetBezPakietowZbiorczych(bool Value) {

@@ -12,6 +12,7 @@
 #include "include/QendroOrvikLib.h"
 #include "library/com_ptr.h"
 #include "library/edeklaracje.h"
+#include "library/formul_in_pack_list.h"
 #include "library/send_log.h"
 #include "platform/currency.h"
 #include "platform/data_set.h"
@@ -80,6 +81,9 @@ public:
     bool OdczytajStatus(TEDeklaracje* binding, const std::string& ref, int& status,
                         std::string& statusTx, std::string& errors);
     void b_GetStatusClick();
+    // The builder's question for the next form of a package.
+    formmodel::TGetNextFormResult GetNextFormInPack(formmodel::TDataXSDXML* DataXSDXML,
+                                                    formmodel::TFormulData*& Form);
     TEDeklaracje* DajEDeklaracje(bool test);
     // One form: its declaration XML (empty when none was made).
     std::string TworzXML(bool Send, formmodel::TFormulData* Form, bool Silent);
@@ -176,6 +180,11 @@ private:
     void AppendAuthorizationData(const platform::StringList& auth, platform::StringList& XMLList,
                                  platform::StringList& UserXMLList,
                                  platform::StringList& BlockList);
+    // The authorization step of a several-documents run; false when the user cancelled.
+    bool SeveralAuthorization(formmodel::TFormulData* Form, platform::StringList& XMLList,
+                              platform::StringList& UserXMLList, platform::StringList& BlockList,
+                              platform::StringList& Remembered, bool& SignatureChosen);
+    void RecordPackageFollowers(formmodel::TFormulData* Main);
     TSigningChoice AskSigningMode(formmodel::TFormulData* Form, const platform::StringList& auth,
                                   platform::Currency& Kwota, platform::TDateTime& DataUr);
     platform::ui::MsgResult Box(const std::string& Text, const std::string& Caption,
@@ -196,6 +205,8 @@ private:
     bool FTrwaUpdateMenu = false;
     std::uint8_t FCzySaPakietyZbiorcze = 0;
     std::vector<formmodel::TFormulData*> FListaPominietych;
+    const TFormulEntries* FFormulDataList = nullptr;
+    std::unique_ptr<TFormulInPackList> FFormulInPackList;
     std::vector<TSaveNotice> FToSave;
     std::string FMemCaption;
     ComPtr<IQendroOrvikLibUPOPrint> FUPOPrint;
