@@ -13,12 +13,10 @@
 #define QENDRO_ORVIK_LIB_H
 
 #include <stdint.h>
+#include <uchar.h>
 
 #ifdef __cplusplus
-#include <uchar.h>
 extern "C" {
-#else
-#include <uchar.h>
 #endif
 
 #define QENDRO_ORVIK_LIB_FILE_NAME "libQendroOrvikLib.so"

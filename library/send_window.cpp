@@ -8,6 +8,7 @@
 #include "lib/universal_list_box.h"
 #include "lib/wait_cursor.h"
 #include "library/bstr.h"
+#include "library/edit_memo_form.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/currency.h"
@@ -343,11 +344,8 @@ void TSelectFormulToSend_Form::WireBuilder() {
         }
     };
     b.OnProcessMessages = [](formmodel::TDataXSDXML*) { ui::App().ProcessMessages(); };
-    b.OnEditMemo = [](formmodel::TDataXSDXML*, const std::string& Caption, std::string& Lines) {
-        std::string value = Lines;
-        if (!ui::InputQuery(Caption, "", value)) return false;
-        Lines = value;
-        return true;
+    b.OnEditMemo = [this](formmodel::TDataXSDXML*, const std::string& Caption, std::string& Lines) {
+        return TEditMemo_Form::Edit(this, Caption, Lines);
     };
     b.OnSelectFile = [this](formmodel::TDataXSDXML*, const std::string& ACaption,
                             const std::string& AFileName, const std::string& AFilter,
@@ -949,7 +947,7 @@ void TSelectFormulToSend_Form::TworzXML(bool Send, const TFormulEntries& List, b
             if (!ok) {
                 if (FDataXSDXML->ListaBledowXML().Count() > 0) {
                     ReportXMLErrors(Send, form);
-                    lib::ShowRaport();
+                    if (FShowRaport) lib::ShowRaport();
                 }
                 endRun = true;
                 return;
@@ -972,7 +970,7 @@ void TSelectFormulToSend_Form::TworzXML(bool Send, const TFormulEntries& List, b
             }
             if (FDataXSDXML->ListaBledowXML().Count() > 0) {
                 ReportXMLErrors(Send, form);
-                lib::ShowRaport();
+                if (FShowRaport) lib::ShowRaport();
                 endRun = true;
                 return;
             }

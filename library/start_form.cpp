@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -218,11 +219,8 @@ void TQendrul3_Form::SaveData(const std::string& TypeID, const std::string& ID,
     states.SetCommaText(AStates);
     bool decided = false;
     int type = 0;
-    try {
-        type = std::stoi(TypeID);
-    } catch (...) {
-        type = 0;
-    }
+    const auto [end, ec] = std::from_chars(TypeID.data(), TypeID.data() + TypeID.size(), type);
+    if (ec != std::errc() || end != TypeID.data() + TypeID.size()) type = 0;
     if (type == 1) {
         for (int i = 0; i < states.Count() && !decided; ++i) {
             if (states[i] == "101") {

@@ -1,0 +1,206 @@
+#include "library/send_window.h"
+
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "formmodel/zestaw_formularzy.h"
+#include "library/send_log.h"
+#include "platform/ui/headless.h"
+
+namespace qo::library {
+namespace {
+
+namespace ui = platform::ui;
+
+std::string Form(const std::string& id, const std::string& mdid = "",
+                 const std::string& pack = "") {
+    return "[FORM_" + id + "]\r\nsymbol=ZZ-1\r\nname=Formularz " + id + "\r\nID=" + id +
+           "\r\nMDID=" + mdid + "\r\nPackID=" + pack + "\r\nType=1\r\n";
+}
+
+// A window over a form set, with send logs kept in a map as the data holder keeps them.
+struct WindowFixture {
+    explicit WindowFixture(const std::string& forms) {
+        platform::StringList lines;
+        lines.SetText(forms);
+        set.LoadFromStrings(lines);
+        window.OnLoadData = [this](const std::string& id, std::string& data) { data = logs[id]; };
+        window.OnSaveData = [this](const std::string&, const std::string& id,
+                                   const std::string& data, const std::string&,
+                                   const std::string&) { logs[id] = data; };
+    }
+    void Fill() {
+        TFormulEntries list;
+        for (int i = 0; i < set.Count(); ++i)
+            list.push_back({set.Items(i)->UserShortCaption(), set.Items(i)});
+        window.SetFormulList(list);
+        window.MenuTimerTimer();
+    }
+    bool Checked(const char* item) { return window.PopupMenu1.Find(item)->Checked(); }
+    bool Enabled(const char* item) { return window.PopupMenu1.Find(item)->enabled; }
+
+    ui::HeadlessBackend backend;
+    formmodel::TZestawFormularzy set;
+    std::map<std::string, std::string> logs;
+    TSelectFormulToSend_Form window;
+};
+
+TEST(SendWindowTest, SelectionAndSendChoiceDefaults) {
+    struct Case {
+        const char* name;
+        std::string forms;
+        std::map<std::string, std::string> logs;
+        bool selected;
+        const char* checked;
+        bool allZEnabled;
+    };
+    TLogRow accepted;
+    accepted.Identyfikator = "R";
+    accepted.StatusNo = 200;
+    const Case cases[] = {
+        {"one main form with its attachment",
+         Form("1") + Form("2", "1"),
+         {},
+         true,
+         "m_Send",
+         false},
+        {"two main forms", Form("1") + Form("2"), {}, false, "m_SendAllNoZ", false},
+        {"two unsent forms sharing a package",
+         Form("1", "", "P") + Form("2", "", "P"),
+         {},
+         false,
+         "m_SendAllZ",
+         true},
+        {"a package whose second form was accepted",
+         Form("1", "", "P") + Form("2", "", "P"),
+         {{"2", LogRowsToText({accepted})}},
+         false,
+         "m_SendAllNoZ",
+         false},
+    };
+    for (const Case& c : cases) {
+        WindowFixture f(c.forms);
+        f.logs = c.logs;
+        f.Fill();
+        EXPECT_EQ(f.window.ListBox1.Selected() != nullptr, c.selected) << c.name;
+        EXPECT_TRUE(f.Checked(c.checked)) << c.name;
+        EXPECT_EQ(f.Enabled("m_SendAllZ"), c.allZEnabled) << c.name;
+    }
+}
+
+TEST(SendWindowTest, OnlyMainFormsCanBeSelected) {
+    WindowFixture f(Form("1") + Form("2", "1") + Form("3", "9"));
+    f.Fill();
+    const std::vector<ui::TreeNode*> nodes = f.window.ListBox1.AllNodes();
+    ASSERT_EQ(nodes.size(), 3u);
+    EXPECT_EQ(f.window.ListBox1.TopItems().size(), 2u) << "the orphan is a root node";
+    ui::TreeNode* orphan = f.window.ListBox1.TopItems()[1].get();
+    EXPECT_EQ(orphan->text, "Formularz 3");
+    f.window.ListBox1.Select(orphan);
+    EXPECT_EQ(f.window.ListBox1.Selected(), nullptr);
+    f.window.ListBox1.Select(f.window.ListBox1.TopItems()[0]->Children()[0].get());
+    EXPECT_EQ(f.window.ListBox1.Selected(), nullptr) << "an attached form";
+}
+
+TEST(SendWindowTest, QuestionsBeforeSendingAgain) {
+    struct Case {
+        const char* name;
+        std::optional<int> status;
+        bool testRow;
+        bool testMode;
+        const char* question;  // empty: no box expected
+        ui::MsgResult answer;
+        bool result;
+    };
+    const Case cases[] = {
+        {"accepted, No stops", 200, false, false, "był już wysłany i przyjęty", ui::MsgResult::No,
+         false},
+        {"accepted, Yes goes on", 200, false, false, "był już wysłany i przyjęty",
+         ui::MsgResult::Yes, true},
+        {"awaiting, No stops", 302, false, false, "oczekuje na akceptację", ui::MsgResult::No,
+         false},
+        {"accepted in test mode", 200, false, true, "", ui::MsgResult::None, true},
+        {"accepted test row", 200, true, false, "", ui::MsgResult::None, true},
+        {"never read", std::nullopt, false, false, "", ui::MsgResult::None, true},
+    };
+    for (const Case& c : cases) {
+        WindowFixture f(Form("1"));
+        TLogRow row;
+        row.Identyfikator = "R1";
+        row.StatusNo = c.status;
+        row.TEST = c.testRow;
+        f.logs["1"] = LogRowsToText({row});
+        f.Fill();
+        f.window.SetTestMode(c.testMode);
+        if (*c.question) f.backend.AnswerBox("UWAGA !", c.question, c.answer);
+        EXPECT_EQ(f.window.TestWarunkowPoczatkowych(), c.result) << c.name;
+        EXPECT_TRUE(f.backend.Failures().empty()) << c.name;
+    }
+}
+
+TEST(SendWindowTest, StoredLogKeepsEarlierRowsAndQueuesANotice) {
+    WindowFixture f(Form("1"));
+    TLogRow first;
+    first.Identyfikator = "R1";
+    first.StatusNo = 200;
+    first.StatusTx = "Przyjęto";
+    f.logs["1"] = LogRowsToText({first});
+    f.Fill();
+    TLogRow second;
+    second.Identyfikator = "R2";
+    second.XML = "<D><p:DaneAutoryzujace>x</p:DaneAutoryzujace></D>";
+    f.window.AppendLogRow(second);
+    f.window.ZapiszDaneDoPolaEDeklaracje(f.set.Items(0));
+    const std::vector<TLogRow> rows = LogRowsFromText(f.logs["1"]);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].StatusTx, "Przyjęto");
+    EXPECT_EQ(rows[1].Identyfikator, "R2");
+    EXPECT_TRUE(f.window.KoniecznyZapisDanych());
+    EXPECT_TRUE(f.window.TimerOnSave.Enabled());
+}
+
+}  // namespace
+}  // namespace qo::library
+
+namespace qo::library {
+namespace {
+
+TEST(SendWindowTest, BuilderDialogsAnsweredByTheWindow) {
+    struct Case {
+        formmodel::TMessageBoxButtons buttons;
+        ui::MsgResult answer;
+        formmodel::TMessageBoxResult expected;
+    };
+    const Case cases[] = {
+        {formmodel::mbb_YesNo, ui::MsgResult::No, formmodel::mbr_No},
+        {formmodel::mbb_YesNoCancel, ui::MsgResult::Cancel, formmodel::mbr_Cancel},
+        {formmodel::mbb_OKCancel, ui::MsgResult::OK, formmodel::mbr_OK},
+    };
+    for (const Case& c : cases) {
+        WindowFixture f(Form("1"));
+        f.backend.AnswerBox("Pytanie", "Czy", c.answer);
+        formmodel::TDataXSDXML& b = f.window.DataXSDXML();
+        EXPECT_EQ(
+            b.OnMessageBox(&b, "Czy dalej?", "Pytanie", formmodel::mbb_Information, c.buttons),
+            c.expected);
+    }
+
+    WindowFixture f(Form("1"));
+    f.backend.OnModal("TEditMemo_Form", [](ui::Window& w) {
+        auto& memo = w.Get<ui::Memo>("Memo1");
+        memo.SetText(memo.Text() + " zmieniony");
+        w.Get<ui::Button>("b_Akceptuj").Click();
+    });
+    formmodel::TDataXSDXML& b = f.window.DataXSDXML();
+    std::string lines = "Opis";
+    EXPECT_TRUE(b.OnEditMemo(&b, "Uwagi", lines));
+    EXPECT_EQ(lines, "Opis zmieniony");
+    f.backend.OnModal("TEditMemo_Form",
+                      [](ui::Window& w) { w.Get<ui::Button>("b_Anuluj").Click(); });
+    EXPECT_FALSE(b.OnEditMemo(&b, "Uwagi", lines));
+    EXPECT_EQ(lines, "Opis zmieniony");
+}
+
+}  // namespace
+}  // namespace qo::library
