@@ -59,6 +59,12 @@ std::string WideZToUtf8(const char16_t* value) {
 
 void SetOut(QO_BSTR* out, std::string_view utf8) {
     if (!out) return;
+    // The empty text is the null string.
+    if (utf8.empty()) {
+        qo_SysFreeString(*out);
+        *out = nullptr;
+        return;
+    }
     QO_BSTR fresh = Utf8ToBstr(utf8);
     qo_SysFreeString(*out);
     *out = fresh;

@@ -49,12 +49,20 @@ TLibState::~TLibState() {
     Qendrul3_Form.reset();
     if (HTMLBrowser) ReleaseHTMLBrowser(HTMLBrowser);
     lib::FreeRaport();
+    // Windows queued for release go now, while the window layer still stands.
+    platform::ui::App().ProcessMessages();
 }
 
 TLibState& Lib() {
-    // The window layer outlives the state, whose windows unregister from it at unload.
-    platform::ui::App();
-    static TLibState state;
+    static TLibState& state = []() -> TLibState& {
+        // The clock, the window layer and the INI files' shared state must outlive the run's forms,
+        // which unregister from them at unload: they are made first, so they go last.
+        platform::GetClock();
+        platform::ui::App();
+        { const lib::TFastMemIniFile touch(""); }
+        static TLibState made;
+        return made;
+    }();
     return state;
 }
 
@@ -292,16 +300,16 @@ bool DoReadStatus(QO_HWND Parent, const std::string& IdRef, std::string& Report,
     bool result = false;
     try {
         lib::ClearRaport();
+        window.StatusTest = s.StatusTestValue != 0;
         TEDeklaracje* binding = window.DajEDeklaracje(Test);
         if (!binding) return false;
         s.Qendrul3_Form->WypelnijOknoWysylki(window);
         window.SetTestMode(Test);
         if (Test) window.c_BramkaTestowa.enabled = false;
         window.FShowRaport = !NoReport;
-        std::string ref, errors, upo;
+        std::string errors;
         int status = StatusNo;
-        result = binding->GetStatus(IdRef, ref, status, Text, errors, upo, binding->StatusOnLine);
-        binding->StatusOnLine = true;
+        result = window.OdczytajStatus(binding, IdRef, status, Text, errors);
         StatusNo = status;
         window.FCzyszczenie = true;
         Report = ReportText();
