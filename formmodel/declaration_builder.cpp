@@ -74,7 +74,8 @@ TMessageBoxResult TDataXSDXML::DoMessageBox(const std::string& Text, const std::
                                             TMessageBoxResult Default) {
     if (OnMessageBox) return OnMessageBox(this, Text, Caption, MessageType, MessageButtons);
     FListaBledowXML.Add(Text);
-    RecordFallback("MessageBox", Caption, Text, std::to_string(Default));
+    static const char* const kAnswers[] = {"OK", "Yes", "No", "Cancel"};
+    RecordFallback("MessageBox", Caption, Text, kAnswers[Default]);
     return Default;
 }
 
@@ -117,7 +118,10 @@ lib::tHTAFile* TDataXSDXML::XsdFiles() {
 
 bool TDataXSDXML::AddDigX(const std::string& NameOrPath, const std::string& Data) {
     const std::filesystem::path path(NameOrPath);
-    const std::string id = path.stem().string();
+    // Hosts may name the definition with a Windows path.
+    std::string id = FileNamePart(NameOrPath);
+    if (const std::size_t dot = id.find_last_of('.'); dot != std::string::npos && dot > 0)
+        id.resize(dot);
     if (!FListaDigX) FListaDigX = std::make_unique<TDigXList>();
     if (FListaDigX->DigXExists(id)) return true;
     if (!Data.empty()) {

@@ -45,7 +45,7 @@ public:
     explicit TUPOLib(std::vector<std::filesystem::path> Folders);
     // The export's entry point, or null when the library is missing, too old or lacks it.
     void* BindUPOLib(const char* name);
-    // Empty optional-like: false when the export is not usable.
+    // Calls a search export into Result; false when the export is not usable.
     bool Search(const char* ExportName, const std::string& Text, const std::string& CodeList,
                 std::string& Result);
 

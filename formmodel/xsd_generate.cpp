@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <unordered_map>
 
 #include "formmodel/orvik_xsd_xml.h"
 #include "formmodel/xml_document.h"
@@ -28,13 +29,36 @@ std::string Trim(std::string_view s) {
     return std::string(s.substr(b, e - b));
 }
 
-// The text of the definition named Key ('name=text' lines, names in any case).
-bool FindDefinition(const TXSDStringList& list, const std::string& key, std::string& text) {
-    const int index = list.IndexOfName(key);
-    if (index < 0) return false;
-    text = list.ValueFromIndex(index);
-    return true;
-}
+// The value or condition definitions of one generation by name ('name=text' lines, names
+// in any case, the first line of a name counting), so that each request is one look-up.
+class TDefinitionIndex {
+public:
+    explicit TDefinitionIndex(const TXSDStringList& list) : FList(list) {
+        for (int i = 0; i < list.Count(); ++i) {
+            const std::string& line = list.Strings(i);
+            const auto eq = line.find('=');
+            if (eq != std::string::npos)
+                FFirst.emplace(platform::AnsiUpperCase(std::string_view(line).substr(0, eq)), i);
+        }
+    }
+
+    bool Find(const std::string& key, std::string& text) const {
+        if (FFirst.empty()) return false;
+        const auto it = FFirst.find(platform::AnsiUpperCase(key));
+        if (it == FFirst.end()) return false;
+        text = FList.ValueFromIndex(it->second);
+        return true;
+    }
+
+private:
+    const TXSDStringList& FList;
+    std::unordered_map<std::string, int> FFirst;
+};
+
+struct TDefinitions {
+    TDefinitionIndex Values;
+    TDefinitionIndex Conditions;
+};
 
 // The node serialised as XML text, without a declaration.
 std::string NodeXmlText(xmlNode* node) {
@@ -105,9 +129,10 @@ private:
 class TNodeGeneration {
 public:
     TNodeGeneration(TXSDClass& node, xmlNode* parentNode, int nrWywolania,
-                    const std::string& prefix)
+                    const std::string& prefix, const TDefinitions& definitions)
         : FNode(node),
           FUnit(XSDUnitState()),
+          FDefinitions(definitions),
           FParentNode(parentNode),
           FNrWywolania(nrWywolania),
           FArgPrefix(prefix) {}
@@ -135,6 +160,7 @@ private:
 
     TXSDClass& FNode;
     TXSDUnitState& FUnit;
+    const TDefinitions& FDefinitions;
     xmlNode* FParentNode;
     int FNrWywolania;
     const std::string& FArgPrefix;
@@ -213,8 +239,7 @@ std::string TNodeGeneration::OptionalPackageKey() const {
 bool TNodeGeneration::AskCondition(TXSDClass* sender, const std::string& key, int n, int i,
                                    bool& use) {
     std::string condition;
-    if (!FindDefinition(FUnit.ConditionDefinitions, key, condition) || Trim(condition).empty())
-        return false;
+    if (!FDefinitions.Conditions.Find(key, condition) || Trim(condition).empty()) return false;
     use = true;
     if (!FNode.FOnGetCondition) return true;
     try {
@@ -252,7 +277,7 @@ void TNodeGeneration::WriteAttributes(xmlNode* node, int n, int i) {
         if (!attribute) continue;
         Variant value = Variant::Null();
         std::string definition;
-        if (FindDefinition(FUnit.ValueDefinitions, FOwnPath + "." + attribute->FName, definition)) {
+        if (FDefinitions.Values.Find(FOwnPath + "." + attribute->FName, definition)) {
             bool use = true;
             try {
                 if (FNode.FOnGetValue)
@@ -305,7 +330,7 @@ void TNodeGeneration::WriteChildren(xmlNode* node, int n, const std::string& chi
         if (!child || (FNode.FIsChoicePackage && !child->FChoiceUse)) continue;
         if (child->FMaxOccurs > 0) handDownZero = true;
         try {
-            child->ReturnXML(node, handDownZero ? 0 : n, childPrefix);
+            TNodeGeneration(*child, node, handDownZero ? 0 : n, childPrefix, FDefinitions).Run();
         } catch (const std::exception&) {
             // A failing part leaves its siblings to be written.
         }
@@ -348,7 +373,7 @@ xmlNode* TNodeGeneration::Run() {
             }
             Variant value = Variant::Null();
             std::string definition;
-            if (FindDefinition(FUnit.ValueDefinitions, FOwnPath, definition)) {
+            if (FDefinitions.Values.Find(FOwnPath, definition)) {
                 try {
                     if (FNode.FOnGetValue)
                         FNode.FOnGetValue(&FNode, definition, VarTypeOfNode(FNode), n, use, value);
@@ -462,7 +487,10 @@ std::uint16_t VarTypeOfNode(const TXSDClass& Node) {
 }
 
 xmlNode* TXSDClass::ReturnXML(xmlNode* ParentNode, int NrWywolania, const std::string& Prefix) {
-    return TNodeGeneration(*this, ParentNode, NrWywolania, Prefix).Run();
+    const TXSDUnitState& unit = XSDUnitState();
+    const TDefinitions definitions{TDefinitionIndex(unit.ValueDefinitions),
+                                   TDefinitionIndex(unit.ConditionDefinitions)};
+    return TNodeGeneration(*this, ParentNode, NrWywolania, Prefix, definitions).Run();
 }
 
 }  // namespace qo::formmodel

@@ -34,7 +34,7 @@ std::unique_ptr<p::MemoField> Companion(const std::string& owner, const char* su
 }
 
 std::string YearMonthDay(int y, int m, int d) {
-    char buf[32];
+    char buf[40];
     std::snprintf(buf, sizeof buf, "%d-%02d-%02d", y, m, d);
     return buf;
 }

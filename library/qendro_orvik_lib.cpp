@@ -57,7 +57,10 @@ TLibState& Lib() {
     static TLibState& state = []() -> TLibState& {
         // The clock, the window layer, the report's holder and the INI files' shared state must outlive the run's forms,
         // which unregister from them at unload: they are made first, so they go last.
+        // The system clock itself, also while a test's clock is installed.
+        platform::Clock* installed = platform::SetClock(nullptr);
         platform::GetClock();
+        platform::SetClock(installed);
         platform::ui::App();
         lib::RaportIfExists();
         { const lib::TFastMemIniFile touch(""); }
@@ -301,16 +304,16 @@ bool DoReadStatus(QO_HWND Parent, const std::string& IdRef, std::string& Report,
     bool result = false;
     try {
         lib::ClearRaport();
+        window.StatusTest = s.StatusTestValue != 0;
         TEDeklaracje* binding = window.DajEDeklaracje(Test);
         if (!binding) return false;
         s.Qendrul3_Form->WypelnijOknoWysylki(window);
         window.SetTestMode(Test);
         if (Test) window.c_BramkaTestowa.enabled = false;
         window.FShowRaport = !NoReport;
-        std::string ref, errors, upo;
+        std::string errors;
         int status = StatusNo;
-        result = binding->GetStatus(IdRef, ref, status, Text, errors, upo, binding->StatusOnLine);
-        binding->StatusOnLine = true;
+        result = window.OdczytajStatus(binding, IdRef, status, Text, errors);
         StatusNo = status;
         window.FCzyszczenie = true;
         Report = ReportText();

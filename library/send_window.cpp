@@ -1009,6 +1009,16 @@ void TSelectFormulToSend_Form::TworzXML(bool Send, const TFormulEntries& List, b
                     Box("Wystąpił nieznany problem z wysyłką danych. Brak identyfikatora "
                         "danych.\n\nPrawdopodobnie należy powtórzyć wysłanie danych.",
                         sendCaption, ui::kMbIconError);
+                } else {
+                    int status = 0;
+                    std::string text, errors;
+                    if (!OdczytajStatus(binding, ref, status, text, errors)) {
+                        AddRaportLine(
+                            "<b><font color=\"Red\">Wystąpił nieznany błąd w czasie "
+                            "odczytywania numeru statusu !</font></b>");
+                        Box("Wystapił nieznany błąd w czasie odczytywania numeru statusu !",
+                            sendCaption, ui::kMbIconInformation);
+                    }
                 }
                 FBylaTransmisja = true;
             } else if (ref.empty() && statusTx.empty()) {

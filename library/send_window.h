@@ -71,6 +71,11 @@ public:
     platform::ui::ModalResult ShowModalRun();
 
     bool TestWarunkowPoczatkowych();
+    // Reads a document's status through the binding, records it in the log of the current form
+    // and explains it; true when the engine gave a status.
+    bool OdczytajStatus(TEDeklaracje* binding, const std::string& ref, int& status,
+                        std::string& statusTx, std::string& errors);
+    void b_GetStatusClick();
     TEDeklaracje* DajEDeklaracje(bool test);
     // One form: its declaration XML (empty when none was made).
     std::string TworzXML(bool Send, formmodel::TFormulData* Form, bool Silent);
@@ -155,6 +160,8 @@ private:
     std::string SendModeCaption() const;
     void AddRaportLine(const std::string& tx);
     void ReportXMLErrors(bool Send, formmodel::TFormulData* Form);
+    void ReportLogRow(bool Test, const std::string& Ref);
+    void ExplainStatus(bool Test, const std::string& Ref);
     void AddReportHeader();
     bool ChooseSigningMode(formmodel::TFormulData* Form, platform::StringList& XMLList,
                            platform::StringList& UserXMLList, platform::StringList& BlockList);

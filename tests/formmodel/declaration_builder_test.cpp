@@ -107,14 +107,21 @@ TEST(DeclarationBuilder, RegisteredDefinitionsAndNames) {
     EXPECT_TRUE(f.builder.AddDigX("c:pit11_29.DigX",
                                   test::MinimalDigx("procedure Start; begin "
                                                     "Eksport('WHICH') := 'second' end;")));
+    EXPECT_TRUE(f.builder.AddDigX("C:\\Definicje\\Inny.v2.digx", test::MinimalDigx()));
     EXPECT_FALSE(f.builder.AddDigX((f.host.Path() / "BRAK.DIGX").string(), ""));
     const auto file = f.host.Write("Z_PLIKU.digx", test::MinimalDigx());
     EXPECT_TRUE(f.builder.AddDigX(file.string(), ""));
     f.form.SetDigXName("pit11_29.digx");
-    ASSERT_TRUE(f.builder.Prepare(false, true));
+    ASSERT_TRUE(f.Generate().result);
     platform::Variant which;
     f.builder.ExportValues().GetVariantByName("WHICH", which);
     EXPECT_EQ(platform::VarToStr(which), "first");
+
+    for (const char* name : {"Inny.v2", "z_pliku"}) {
+        f.form.SetDigXName(name);
+        EXPECT_TRUE(f.Generate().result) << name;
+    }
+    EXPECT_TRUE(f.report.empty());
 
     // A name from the form data never leaves the definition folders.
     for (const char* name : {"../PIT11_29", "DigX/PIT11_29", "a\\b"}) {

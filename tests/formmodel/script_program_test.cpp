@@ -58,11 +58,17 @@ TEST(ScriptProgramTest, OperatorsAndPrecedence) {
         {"numeric text meets number", Value("'5' + 1"), varDouble, "6"},
         {"shifts", Value("1 shl 4 + 256 shr 4"), varInteger, "32"},
         {"not binds tightest", Value("not False and True"), varBoolean, "True"},
-        // and binds tighter than =, so this is 1 = (1 and 3) = ... evaluated left to right
         {"and before comparison", Value("(1 = 1) and (2 < 3)"), varBoolean, "True"},
+        // and binds tighter than =: 1 = (1 and 3), not (1 = 1) and 3.
+        {"and inside a comparison", Value("1 = 1 and 3"), varBoolean, "True"},
         {"or at additive level", Value("1 + 2 or 4"), varInteger, "7"},
         {"xor at comparison level", Value("True xor 1 = 1"), varBoolean, "False"},
         {"<= looser than =", Value("1 = 1 <= True"), varBoolean, "True"},
+        // Left to right at one level would give (False <= 1) = 0, that is False.
+        {"<= takes the comparison on its right first", Value("False <= 1 = 0"), varBoolean, "True"},
+        // Delphi's own precedence would give (2 and 3) * 2 = 4.
+        {"* before and", Value("2 and 3 * 2"), varInteger, "2"},
+        {"and before +", Value("1 + 2 and 3"), varInteger, "3"},
         {"boolean and stops early", Value("False and (1 div 0 = 0)"), varBoolean, "False"},
         {"boolean or stops early", Value("True or (1 div 0 = 0)"), varBoolean, "True"},
         {"integer and is bitwise", Value("12 and 10"), varInteger, "8"},

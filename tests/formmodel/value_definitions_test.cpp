@@ -53,7 +53,9 @@ TEST(ValueDefinitions, TextForms) {
         b.builder.DoGetValue(b.element, c.def, c.type, 0, use, value);
         EXPECT_EQ(use, c.use) << c.name;
         EXPECT_EQ(value.Type(), c.expected.Type()) << c.name;
-        if (!c.expected.IsEmptyOrNull()) EXPECT_TRUE(value == c.expected) << c.name;
+        if (!c.expected.IsEmptyOrNull()) {
+            EXPECT_TRUE(value == c.expected) << c.name;
+        }
     }
     EXPECT_TRUE(b.builder.ListaBledowXML().Empty()) << b.builder.ListaBledowXML().Text();
 }

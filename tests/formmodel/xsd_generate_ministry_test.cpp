@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "formmodel/character_references.h"
 #include "formmodel/orvik_xsd_xml.h"
 #include "platform/currency.h"
 #include "platform/date_time.h"
@@ -160,7 +161,7 @@ Generated Generate(const fs::path& set, const std::vector<Entry>& table,
     Apply(owner, table);
     for (const auto& key : offConditions) owner.ConditionAlways(key, false);
     Generated g;
-    g.xml = test::DecodeBuilderReferences(model.ReturnXML());
+    g.xml = DecodeCharacterReferences(model.ReturnXML());
     g.errors = owner.ErrorLines();
     return g;
 }
@@ -178,6 +179,85 @@ std::vector<std::string> OffSequences(const std::string& base, std::initializer_
 const std::initializer_list<int> kPit11Sequences = {28, 34, 36, 41, 43,  48,  50,  54, 58,
                                                     62, 66, 70, 73, 75,  78,  81,  84, 87,
                                                     90, 95, 98, 99, 101, 103, 109, 114};
+
+// A JPK_V7M of a company with three sales rows and their control sums, no purchases.
+std::vector<Entry> JpkTable() {
+    return {
+        V("tns:JPK.xmlns:tns", Variant("http://crd.gov.pl/wzor/2020/05/08/9393/")),
+        V("tns:JPK.xmlns:etd",
+          Variant("http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2020/03/11/eD/DefinicjeTypy/")),
+        V("JPK.Naglowek.tns:KodFormularza", Variant("JPK_VAT")),
+        NoAnswer("JPK.Naglowek.tns:KodFormularza.kodSystemowy"),
+        NoAnswer("JPK.Naglowek.tns:KodFormularza.wersjaSchemy"),
+        V("JPK.Naglowek.tns:WariantFormularza", Variant("1")),
+        V("JPK.Naglowek.tns:DataWytworzeniaJPK",
+          Variant::FromDate(platform::EncodeDate(2020, 9, 21) + platform::EncodeTime(8, 5, 0, 0))),
+        V("JPK.Naglowek.tns:NazwaSystemu", Variant("Orvik")),
+        V("JPK.Naglowek.tns:CelZlozenia", Variant("1")),
+        NoAnswer("JPK.Naglowek.tns:CelZlozenia.poz"),
+        V("JPK.Naglowek.tns:KodUrzedu", Variant("0202")),
+        V("JPK.Naglowek.tns:Rok", Variant(2020)),
+        V("JPK.Naglowek.tns:Miesiac", Variant(9)),
+        NoAnswer("JPK.tns:Podmiot1.rola"),
+        Cond("JPK.Podmiot1.sequence.tns:OsobaFizyczna", false),
+        Cond("JPK.Podmiot1.sequence.tns:OsobaNiefizyczna", true),
+        V("JPK.Podmiot1.OsobaNiefizyczna.tns:NIP", Variant("5261040828")),
+        V("JPK.Podmiot1.OsobaNiefizyczna.tns:PelnaNazwa", Variant("Hurtownia \"Pod Lipą\" & Syn")),
+        V("JPK.Podmiot1.OsobaNiefizyczna.tns:Email", Variant("biuro@example.com")),
+        V("JPK.Deklaracja.Naglowek.tns:KodFormularzaDekl", Variant("VAT-7")),
+        NoAnswer("JPK.Deklaracja.Naglowek.tns:KodFormularzaDekl.kodSystemowy"),
+        NoAnswer("JPK.Deklaracja.Naglowek.tns:KodFormularzaDekl.kodPodatku"),
+        NoAnswer("JPK.Deklaracja.Naglowek.tns:KodFormularzaDekl.rodzajZobowiazania"),
+        NoAnswer("JPK.Deklaracja.Naglowek.tns:KodFormularzaDekl.wersjaSchemy"),
+        V("JPK.Deklaracja.Naglowek.tns:WariantFormularzaDekl", Variant("21")),
+        V("JPK.Deklaracja.PozycjeSzczegolowe.tns:P_38", Variant(std::int64_t{69})),
+        V("JPK.Deklaracja.PozycjeSzczegolowe.tns:P_51", Variant(std::int64_t{69})),
+        V("JPK.Deklaracja.tns:Pouczenia", Variant(1.0)),
+        V("JPK.Ewidencja.SprzedazCtrl.tns:LiczbaWierszySprzedazy", Variant(std::int64_t{3})),
+        V("JPK.Ewidencja.SprzedazCtrl.tns:PodatekNalezny", Amount(69)),
+        Cond("JPK.Ewidencja.tns:ZakupWiersz", false),
+        V("JPK.Ewidencja.ZakupCtrl.tns:LiczbaWierszyZakupow", Variant(std::int64_t{0})),
+        V("JPK.Ewidencja.ZakupCtrl.tns:PodatekNaliczony", Amount(0)),
+    };
+}
+
+TEST(MinistryForms, JpkWithRepeatedRowsIsValid) {
+    QO_REQUIRE_MINISTRY(dir);
+    const fs::path set = dir / "JPK_V7M_1";
+    std::vector<std::string> off;
+    for (int p : {11, 13, 15, 17, 19, 23, 25, 27, 29, 31, 40, 42, 54, 55, 56, 57, 58, 59, 68})
+        off.push_back("JPK.Deklaracja.PozycjeSzczegolowe.sequence.tns:P_" + std::to_string(p));
+    for (const char* k : {"GTU_01", "K_15", "K_17", "K_23", "K_25", "K_27", "K_29", "K_31", "SW"})
+        off.push_back(std::string("JPK.Ewidencja.SprzedazWiersz.sequence.tns:") + k);
+    TOrvikXSDXML model;
+    test::FakeFormOwner owner(model);
+    owner.BuilderRules = true;
+    test::BuildModel(model, set / "main.xsd", test::FoldersUnder(set));
+    Apply(owner, JpkTable());
+    for (const auto& key : off) owner.ConditionAlways(key, false);
+    // Rows end at the first occurrence whose condition fails.
+    const std::string row = "JPK.Ewidencja.SprzedazWiersz.tns:";
+    owner.Condition("JPK.Ewidencja.tns:SprzedazWiersz", [](int n) { return n < 3; });
+    owner.Value(row + "LpSprzedazy", [](int n) { return Variant(std::int64_t{n + 1}); });
+    owner.Value(row + "NrKontrahenta",
+                [](int n) { return Variant(std::to_string(9527765430LL + n)); });
+    owner.Value(row + "NazwaKontrahenta", Variant("Fabryka piwa s.a."));
+    owner.Value(row + "DowodSprzedazy",
+                [](int n) { return Variant("FV/" + std::to_string(n + 1)); });
+    owner.Value(row + "DataWystawienia", Date(2020, 9, 1));
+    owner.Value(row + "K_19", Amount(100));
+    owner.Value(row + "K_20", Amount(23));
+    const std::string xml = DecodeCharacterReferences(model.ReturnXML());
+    test::TempDir tmp;
+    const LintResult lint = Xmllint(set, tmp.Write("jpk.xml", xml));
+    EXPECT_EQ(lint.exitCode, 0) << lint.output << "\n" << xml;
+    EXPECT_TRUE(owner.ErrorLines().empty()) << ::testing::PrintToString(owner.ErrorLines());
+    std::size_t rows = 0;
+    for (auto pos = xml.find("<tns:SprzedazWiersz>"); pos != std::string::npos;
+         pos = xml.find("<tns:SprzedazWiersz>", pos + 1))
+        ++rows;
+    EXPECT_EQ(rows, 3u);
+}
 
 TEST(MinistryForms, Pit11DeclarationIsValid) {
     QO_REQUIRE_MINISTRY(dir);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "formmodel/character_references.h"
 #include "formmodel/orvik_xsd_xml.h"
 #include "platform/xml_handles.h"
 #include "tests/formmodel/generation_test_support.h"
@@ -12,7 +13,6 @@
 namespace qo::formmodel {
 namespace {
 
-using test::DecodeBuilderReferences;
 using test::FakeFormOwner;
 using test::TreeBuilder;
 
@@ -349,7 +349,7 @@ TEST(Generation, MarkupInValuesSurvivesTheBuildersDecoding) {
     const std::string value = "Sp\u00f3\u0142ka \"A&B\" <z o.o.> 'x' &amp;";
     owner.Value("Dek.Nazwa", Variant(value));
     owner.Value("Dek.Nazwa.opis", Variant(value));
-    const std::string decoded = DecodeBuilderReferences(model.ReturnXML());
+    const std::string decoded = DecodeCharacterReferences(model.ReturnXML());
     platform::XmlErrorCollector errors;
     platform::XmlDocPtr doc = platform::ParseXmlMemory(decoded, errors);
     ASSERT_TRUE(doc) << errors.Text() << "\n" << decoded;

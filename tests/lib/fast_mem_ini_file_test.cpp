@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,28 @@ TEST_F(IniFileTest, PendingLayerRules) {
               "\xEF\xBB\xBF[B]\r\n\r\n[A]\r\nx=1\r\ny=2\r\nw=9\r\n\r\n[D]\r\np=1\r\nq=2\r\n\r\n"
               "[T]\r\nd=09-03-2024\r\nm=09-03-2024\r\ndt=09-03-2024 07:05:00\r\nf=1234.5\r\n"
               "b=1\r\nh=0\r\nhex=0x1F\r\n\r\n");
+}
+
+TEST_F(IniFileTest, SaveReplacesTheFileWithoutTouchingTheOldOne) {
+    const std::string path = File("r.ini");
+    Write(path, "[A]\nv=old\n");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const auto modeBefore = fs::status(path).permissions();
+    // A reader holding the old file: a save that wrote in place would change what it reads.
+    std::ifstream old(path, std::ios::binary);
+    TFastMemIniFile ini(path);
+    ini.WriteString("A", "v", "new");
+    ini.UpdateFile();
+    ini.WriteString("A", "w", "2");
+    ini.UpdateFile();
+    std::stringstream oldText;
+    oldText << old.rdbuf();
+    EXPECT_EQ(oldText.str(), "[A]\nv=old\n");
+    EXPECT_EQ(Read(path), "\xEF\xBB\xBF[A]\r\nv=new\r\nw=2\r\n\r\n");
+    EXPECT_EQ(fs::status(path).permissions(), modeBefore) << "the new file keeps the mode";
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"r.ini"}) << "no temporary file left behind";
 }
 
 TEST_F(IniFileTest, SaveMergesWhatOthersWrote) {

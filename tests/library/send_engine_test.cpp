@@ -1,0 +1,227 @@
+// Sending and status reading through the host exports, against the stand-in engine.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "include/QendroOrvikLib.h"
+#include "lib/registry.h"
+#include "library/bstr.h"
+#include "platform/date_time.h"
+#include "platform/ui/headless.h"
+#include "tests/library/fake_engine.h"
+#include "tests/support/temp_registry.h"
+
+namespace qo::library {
+namespace {
+
+const std::filesystem::path kSample = std::filesystem::path(QO_SOURCE_DIR) / "tools/qohost/sample";
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string Form(const std::string& id) {
+    return "[FORM_ZZ1_" + id +
+           "]\r\nsymbol=ZZ-1\r\nalias=ZZ1\r\nname=ZZ-1 Deklaracja pokazowa\r\nID=" + id +
+           "\r\nType=1\r\nDIGXName=ZZ1\r\nP1=Zażółć gęślą jaźń\r\nP2=1520,50\r\nP3=2025\r\n";
+}
+
+// A BSTR argument that frees itself.
+struct Arg {
+    explicit Arg(const std::string& text) : b(Utf8ToBstr(text)) {}
+    ~Arg() { qo_SysFreeString(b); }
+    QO_BSTR b;
+};
+
+std::string Take(QO_BSTR& b) {
+    std::string text = BstrToUtf8(b);
+    qo_SysFreeString(b);
+    b = nullptr;
+    return text;
+}
+
+struct SaveNotices : IQendroOrvikLibOnSaveData {
+    static const IQendroOrvikLibOnSaveDataVtbl table;
+    SaveNotices() { lpVtbl = &table; }
+    std::vector<std::string> ids;
+    std::vector<std::string> data;
+};
+const IQendroOrvikLibOnSaveDataVtbl SaveNotices::table = {
+    [](IQendroOrvikLibOnSaveData*, const QO_GUID*, void**) -> QO_HRESULT {
+        return QO_E_NOINTERFACE;
+    },
+    [](IQendroOrvikLibOnSaveData*) -> uint32_t { return 2; },
+    [](IQendroOrvikLibOnSaveData*) -> uint32_t { return 1; },
+    [](IQendroOrvikLibOnSaveData* self, QO_BSTR ID, QO_BSTR Data) {
+        static_cast<SaveNotices*>(self)->ids.push_back(BstrToUtf8(ID));
+        static_cast<SaveNotices*>(self)->data.push_back(BstrToUtf8(Data));
+    },
+};
+
+class SendEngineTest : public ::testing::Test {
+protected:
+    SendEngineTest() : engine("current") {
+        ui.SetFailureReporter([this](const std::string& m) { failures.push_back(m); });
+        lib::TRegistry registry;
+        registry.SetRootKey(platform::HKEY_CURRENT_USER);
+        registry.OpenKey("\\Software\\OrvikSD\\eNorbaPost", true);
+        registry.WriteString("Path", engine.Folder().string());
+        registry.CloseKey();
+        before = std::filesystem::current_path();
+        std::filesystem::current_path(kSample);
+        sample = kSample.string();
+    }
+    ~SendEngineTest() override {
+        Clear();
+        SetStatusTest(0);
+        std::filesystem::current_path(before);
+    }
+    void AddForm(const std::string& id) {
+        Arg name("ZZ1.DIGX"), body(ReadFile(kSample / "ZZ1.DIGX")), data(Form(id));
+        ASSERT_EQ(AddDigX(name.b, body.b), QO_TRUE);
+        ASSERT_EQ(AddData(data.b), QO_TRUE);
+    }
+    int Count(const std::string& what) const {
+        const std::string log = engine.Log();
+        int n = 0;
+        for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+        return n;
+    }
+
+    test::TempRegistry registry;
+    platform::ui::HeadlessBackend ui;
+    std::vector<std::string> failures;
+    test::FakeEngine engine;
+    std::filesystem::path before;
+    std::string sample;
+};
+
+TEST_F(SendEngineTest, CreateXMLAndSendRunsTheEngineAndKeepsTheLog) {
+    SetStatusTest(1);
+    AddForm("2001");
+    SaveNotices notices;
+    IQendroOrvikLibMainExIntf* intf = nullptr;
+    GetQendroOrvikLibMainExIntf(&intf);
+    ASSERT_NE(intf, nullptr);
+    intf->lpVtbl->SetOnSaveData(intf, &notices);
+    // Engines answer in Windows-1250.
+    engine.Set("statustx", "Dokument przyj\xEAty");
+    ui.Clock().SetNow(platform::EncodeDateTime(2026, 4, 30, 13, 5, 9, 0));
+    Arg id("2001"), auth("");
+    QO_BSTR xml = nullptr, raport = nullptr;
+    EXPECT_EQ(CreateXMLAndSend(id.b, &xml, &raport, QO_FALSE, QO_FALSE, auth.b, 1, nullptr),
+              QO_TRUE);
+    EXPECT_EQ(std::filesystem::current_path(), kSample);
+    const std::string sent = Take(xml);
+    const std::string report = Take(raport);
+    EXPECT_NE(sent.find("<P_1>Zażółć gęślą jaźń</P_1>"), std::string::npos);
+    EXPECT_NE(engine.Xml(0).find("<P_1>Zażółć gęślą jaźń</P_1>"), std::string::npos);
+
+    const std::string in = " cwd=" + engine.Folder().string() + "\n";
+    const std::string log = engine.Log();
+    const auto add = log.find("AddXMLEx(\"");
+    ASSERT_NE(add, std::string::npos) << log;
+    const std::string title = log.substr(add + 10, log.find('"', add + 10) - add - 10);
+    EXPECT_FALSE(title.empty());
+    EXPECT_EQ(log, "RemoveXML(NULL)" + in + "AddXMLEx(\"" + title + "\",1)" + in +
+                       "ShowWizardNew(0,1,5,NULL)" + in + "GetStatus(\"?1\",1,0)" + in +
+                       "GetStatus(\"REF-1\",1,0)" + in);
+    EXPECT_NE(report.find("Status informuje że dokument został przetworzony poprawnie przez "
+                          "<font color=\"Red\">TESTOWY</font> system e-Deklaracje"),
+              std::string::npos);
+
+    QO_BSTR data = nullptr;
+    ASSERT_EQ(GetData(id.b, &data, 0), QO_TRUE);
+    const std::string section = Take(data);
+    EXPECT_NE(section.find("idRef=REF-1,czas=30-04-26 13:05:09,"), std::string::npos) << section;
+    EXPECT_NE(section.find("statusNo=200"), std::string::npos) << section;
+    EXPECT_NE(section.find("Dokument przyjęty"), std::string::npos) << section;
+
+    EXPECT_TRUE(notices.ids.empty());
+    ui.Advance(20);
+    ASSERT_FALSE(notices.ids.empty());
+    EXPECT_EQ(notices.ids.back(), "2001");
+    EXPECT_NE(notices.data.back().find("REF-1"), std::string::npos);
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    intf->lpVtbl->Release(intf);
+}
+
+TEST_F(SendEngineTest, StatusReadsWhileTheServiceIsStillProcessing) {
+    struct Case {
+        const char* name;
+        uint16_t statusTest;
+        std::string status;
+        int reads;
+        std::int64_t waited;
+    };
+    const Case cases[] = {
+        {"status test set", 1, "102", 1, 0},
+        {"still processing", 0, "102", 5, 1000},
+        {"processing, then accepted", 0, "301,302,200", 3, 500},
+    };
+    for (const Case& c : cases) {
+        engine.Set("status", "0," + c.status);
+        SetStatusTest(c.statusTest);
+        Arg ref("REF-7");
+        QO_BSTR report = nullptr, text = nullptr;
+        int32_t status = 0;
+        const auto start = ui.Now();
+        const int readsBefore = Count("GetStatus(\"REF-7\",0,1)");
+        EXPECT_EQ(ReadStatus(0, ref.b, &report, &status, &text, QO_FALSE, QO_TRUE), QO_TRUE)
+            << c.name;
+        EXPECT_EQ(Count("GetStatus(\"REF-7\",0,1)") - readsBefore, c.reads) << c.name;
+        EXPECT_EQ(ui.Now() - start, c.waited) << c.name;
+        Take(report);
+        Take(text);
+    }
+}
+
+TEST_F(SendEngineTest, StatusIsExplainedByGatewayAndNumber) {
+    struct Case {
+        const char* name;
+        bool test;
+        std::string ref;
+        std::string status;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"accepted", false, "R1", "200",
+         "<font color=\"Green\">Status 200 informuje że dokument został przetworzony poprawnie."},
+        {"processing", false, "R1", "102",
+         "<font color=\"Blue\">Status 102 (\"\") informuje że w systemie e-Deklaracje trwa"},
+        {"300 normal", false, "R1", "300", "<font color=\"Blue\">Status 300"},
+        {"300 test", true, "R1", "300",
+         "<font color=\"Red\">Status 300 (\"\") informuje że wystąpiły błędy! Dane dokumentu"},
+        {"301 test", true, "R1", "301", "<font color=\"Blue\">Status 301"},
+        {"rejected", false, "R1", "400",
+         "<font color=\"Red\">Status 400 (\"\") informuje że wystąpiły błędy! Dokument"},
+    };
+    for (const Case& c : cases) {
+        SetStatusTest(1);
+        engine.Set("status", "0," + c.status);
+        Arg ref(c.ref);
+        QO_BSTR report = nullptr, text = nullptr;
+        int32_t status = 0;
+        const QO_WordBool ok =
+            ReadStatus(0, ref.b, &report, &status, &text, c.test ? QO_TRUE : QO_FALSE, QO_TRUE);
+        const std::string r = Take(report);
+        Take(text);
+        EXPECT_EQ(ok, QO_TRUE) << c.name;
+        EXPECT_NE(r.find(c.line), std::string::npos) << c.name << ": " << r;
+        EXPECT_NE(r.find(c.test ? "KONIEC odczytywania statusu z TESTOWEGO systemu e-Deklaracje"
+                                : "KONIEC odczytywania statusu z systemu e-Deklaracje"),
+                  std::string::npos)
+            << c.name;
+    }
+    EXPECT_TRUE(failures.empty()) << failures.front();
+}
+
+}  // namespace
+}  // namespace qo::library
