@@ -9,6 +9,7 @@
 #include "lib/wait_cursor.h"
 #include "library/bstr.h"
 #include "library/edit_memo_form.h"
+#include "library/edit_podpis_form.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/currency.h"
@@ -859,18 +860,42 @@ bool TSelectFormulToSend_Form::ChooseSigningMode(TFormulData* Form, platform::St
         set(name, formmodel::NormalizeWhiteSpace(Trim(ReplaceAll(value(name), "-", "")), true));
     for (const char* name : {"NAZWISKO", "IMIE1"})
         set(name, formmodel::NormalizeWhiteSpace(Trim(value(name)), true));
+    platform::FormatSettings xmlDates = platform::DefaultFormatSettings();
+    xmlDates.DateSeparator = '-';
+    xmlDates.ShortDateFormat = "yyyy-MM-dd";
+    xmlDates.DecimalSeparator = '.';
+    xmlDates.ThousandSeparator.clear();
     if (value("KWOTAPOP").empty()) {
-        // The signing-mode dialog is not part of this library yet: a qualified signature.
-        return true;
+        TEditPodpis_Form dialog(this);
+        dialog.SetKwotaPop(FGetKwotaPop.get());
+        dialog.HtmlLabel1.LoadFromString(ExportText(exports, "OPISBEZPODPISU"));
+        dialog.SetWspolneZeznanie(wspolne);
+        dialog.SetDaneAutoryzujace(auth.Text());
+        if (dialog.ShowModal() != ui::ModalResult::OK) {
+            AddRaportLine(
+                "<b><font color=\"Red\">Wysłanie danych zostało przerwane przez "
+                "użytkownika!</font></b>");
+            Box("Wysłanie zeznania " + Quoted(Form->ShortCaption()) +
+                    " zostało przerwane przez użytkownika!",
+                SendModeCaption(), ui::kMbIconError);
+            return false;
+        }
+        if (!dialog.bezPodpisu) return true;
+        const platform::Currency amount =
+            dialog.DataKwota ? platform::Currency::FromDouble(dialog.DataKwota->AsCurrency())
+                             : platform::Currency{};
+        exports.Add("KWOTAPOP", platform::Variant(amount));
+        for (const char* name : {"NIP", "PESEL", "NAZWISKO", "IMIE1"})
+            set(name, formmodel::NormalizeWhiteSpace(ExportText(exports, name), true));
+        set("DATAUR", dialog.eDataUr.date
+                          ? platform::FormatDateTime("yyyy-mm-dd", *dialog.eDataUr.date)
+                          : std::string());
+        set("KWOTAPOP", platform::FormatFloat("0.00", amount.ToDouble(), xmlDates));
     }
     formmodel::TExportValuesRec rec(FDataXSDXML.get());
     rec.SetIMIE(Trim(value("IMIE1")));
     rec.SetNAZWISKO(Trim(value("NAZWISKO")));
     platform::TDateTime born = 0;
-    platform::FormatSettings xmlDates = platform::DefaultFormatSettings();
-    xmlDates.DateSeparator = '-';
-    xmlDates.ShortDateFormat = "yyyy-MM-dd";
-    xmlDates.DecimalSeparator = '.';
     if (platform::TryStrToDate(value("DATAUR"), born, xmlDates)) rec.SetDATAUR(born);
     rec.SetNIP(Trim(value("NIP")));
     rec.SetPESEL(Trim(value("PESEL")));
