@@ -185,7 +185,7 @@ void TSelectFormulToSend_Form::BuildControls() {
         });
     };
     DBGrid1.on_get_cell_text = [this](ui::DataGrid& grid, int col, int row, std::string& text) {
-        const std::string& field = grid.ShownColumns()[col].field_name;
+        const std::string field = grid.ShownColumns()[col].field_name;
         Data.WithRecord(row + 1, [&] {
             if (field == "TEST") {
                 const platform::Field& status = Data.FieldByName("StatusNo");
