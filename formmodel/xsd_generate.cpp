@@ -5,7 +5,6 @@
 #include <unordered_map>
 
 #include "formmodel/orvik_xsd_xml.h"
-#include "formmodel/xml_document.h"
 #include "formmodel/xml_text_helpers.h"
 #include "formmodel/xsd_nodes.h"
 #include "formmodel/xsd_unique_check.h"

@@ -6,6 +6,7 @@
 
 #include "formmodel/orvik_xsd_xml.h"
 #include "formmodel/xsd_nodes.h"
+#include "platform/codepage.h"
 #include "platform/text_case.h"
 #include "platform/xml_handles.h"
 
@@ -110,7 +111,10 @@ std::string FindRepetition(xmlDoc* doc, xmlNodeSet* selected, const TXSDUnique& 
 }  // namespace
 
 int MatchXsdPattern(const std::string& Pattern, const std::string& Text) {
-    if (Pattern.empty()) return -1;
+    // libxml2's regular expressions read UTF-8 only; other bytes can make the compiler run
+    // away with memory.
+    if (Pattern.empty() || !platform::IsValidUtf8(Pattern)) return -1;
+    if (!platform::IsValidUtf8(Text)) return 0;
     platform::XmlErrorCollector errors;  // compile errors are answered by the result alone
     platform::XmlRegexpPtr re(xmlRegexpCompile(ToXmlChar(Pattern.c_str())));
     if (!re) return -1;

@@ -77,6 +77,7 @@ platform::FormatSettings XmlFormat() {
     f.DateSeparator = '-';
     f.ShortDateFormat = "yyyy-MM-dd";
     f.DecimalSeparator = '.';
+    f.ThousandSeparator.clear();
     return f;
 }
 
@@ -202,7 +203,7 @@ void TSelectFormulToSend_Form::BuildControls() {
         });
     };
     DBGrid1.on_get_cell_text = [this](ui::DataGrid& grid, int col, int row, std::string& text) {
-        const std::string& field = grid.ShownColumns()[col].field_name;
+        const std::string field = grid.ShownColumns()[col].field_name;
         Data.WithRecord(row + 1, [&] {
             if (field == "TEST") {
                 const platform::Field& status = Data.FieldByName("StatusNo");

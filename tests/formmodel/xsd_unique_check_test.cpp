@@ -20,6 +20,8 @@ TEST(UniqueCheck, PatternMatchesTheWholeText) {
         {"[0-9]{2}", "", 0},
         {"", "12", -1},
         {"[a-", "a", -1},
+        {"[\xE5", "a", -1},  // not UTF-8: never handed to libxml2
+        {"[a-z]+", "ab\xE5", 0},
         {"\\p{Lu}\\p{Ll}+", "Żółw", 1},
         {"[A-Z]{3}\\d{6}", "ABC123456", 1},
         {"(\\d{10})|(\\d{11})", "1234567890", 1},
