@@ -650,17 +650,14 @@ void AddValueErrorLine(const TValueSite& Site, const std::string& Message, const
 void ReportNodeErrors(TXSDClass& Node, const std::string& Name, TXSDClass* Element, int ItemIndex) {
     TXSDUnitState& unit = XSDUnitState();
     if (Node.FOnErrors) Node.FOnErrors(&Node, Name, Element, ItemIndex, unit.CurrentErrors);
-    unit.ReportedErrors.insert(unit.ReportedErrors.end(), unit.CurrentErrors.begin(),
-                               unit.CurrentErrors.end());
+    for (const std::string& line : unit.CurrentErrors) unit.ReportedErrors.Add(line);
     unit.CurrentErrors.clear();
 }
 
 void AddErrorLineOnce(TXSDClass& Node, const std::string& Line, const std::string& Name,
                       int ItemIndex) {
     TXSDUnitState& unit = XSDUnitState();
-    if (std::find(unit.ReportedErrors.begin(), unit.ReportedErrors.end(), Line) !=
-        unit.ReportedErrors.end())
-        return;
+    if (unit.ReportedErrors.Contains(Line)) return;
     unit.CurrentErrors.push_back(Line);
     ReportNodeErrors(Node, Name, &Node, ItemIndex);
 }
