@@ -4,6 +4,7 @@
 
 #include "formmodel/declaration_builder.h"
 #include "formmodel/tax_office_libs.h"
+#include "lib/str_replace.h"
 #include "platform/codepage.h"
 #include "platform/text_case.h"
 
@@ -21,20 +22,11 @@ std::string Trimmed(const std::string& text) {
     return text.substr(b, e - b);
 }
 
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-    std::size_t at = 0;
-    while ((at = text.find(from, at)) != std::string::npos) {
-        text.replace(at, from.size(), to);
-        at += to.size();
-    }
-    return text;
-}
-
 // The name typed in a form's field, as the office lookups read it.
 std::string ReadName(TFormulData* form, const std::string& field) {
     try {
-        return ReplaceAll(Trimmed(platform::VarToStr(form->GetFieldValue(field, ""))), "\u00A0",
-                          " ");
+        return lib::ReplaceAll(Trimmed(platform::VarToStr(form->GetFieldValue(field, ""))),
+                               "\u00A0", " ");
     } catch (const std::exception&) {
         return {};
     }
@@ -333,7 +325,7 @@ std::string TDataXSDXML::CodeFromList(const std::string& ListName, std::uint8_t 
     platform::StringList& codes = FListaList.GetLista(ListName);
     platform::StringList& tree = FListaList.GetLista(ListName + "Tree");
     std::string code;
-    std::string t = ReplaceAll(Trimmed(Text), "\u00A0", " ");
+    std::string t = lib::ReplaceAll(Trimmed(Text), "\u00A0", " ");
     const auto memoryName = [&] {
         return Qualifier ? t + "~" + *Qualifier + "~" + std::to_string(Number) : t;
     };

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "formmodel/declaration_builder.h"
+#include "lib/str_replace.h"
 #include "platform/float_format.h"
 #include "platform/int_format.h"
 #include "platform/text_case.h"
@@ -19,15 +20,6 @@ std::string TrimText(const std::string& text) {
     while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
     while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
     return text.substr(b, e - b);
-}
-
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-    std::size_t at = 0;
-    while ((at = text.find(from, at)) != std::string::npos) {
-        text.replace(at, from.size(), to);
-        at += to.size();
-    }
-    return text;
 }
 
 // The type name a value script's header uses.
@@ -199,7 +191,7 @@ Variant TDataXSDXML::ReadFieldValue(TFormulData* Form, const std::string& Number
                 break;
         }
     }
-    std::string text = ReplaceAll(ReplaceAll(s, "\r\n", " "), "\u00A0", " ");
+    std::string text = lib::ReplaceAll(lib::ReplaceAll(s, "\r\n", " "), "\u00A0", " ");
     if ((Form->UpperCaseDoc() || FUpperCaseAll) && !FNoUpperCase)
         text = platform::AnsiUpperCase(text);
     return Variant(text);

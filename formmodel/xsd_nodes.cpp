@@ -46,7 +46,8 @@ TXSDClass* TXSDClass::GetChild(int index) const {
 }
 
 std::string TXSDClass::Name() const {
-    return FObjectIndex >= 1 ? FName1 + std::to_string(FObjectIndex) : FName1;
+    // Named simple types have no kind text and keep an empty name whatever their copy.
+    return !FName1.empty() && FObjectIndex >= 1 ? FName1 + std::to_string(FObjectIndex) : FName1;
 }
 
 std::string TXSDClass::NodeName() const { return FTitle.empty() ? Name() : FTitle; }
