@@ -410,5 +410,50 @@ TEST_F(SendEngineTest, OneTaxpayerIsAskedForTheAmountOnce) {
     EXPECT_TRUE(failures.empty()) << failures.front();
 }
 
+TEST_F(SendEngineTest, TwoFormsOfOnePackageMakeOneDocument) {
+    SetStatusTest(1);
+    // The collective definition takes every further form of the package.
+    std::string collective = ReadFile(kSample / "ZZ1.DIGX");
+    const std::string empty = "<SkryptPoczatkowy><![CDATA[]]>";
+    collective.replace(collective.find(empty), empty.size(),
+                       "<SkryptPoczatkowy><![CDATA[procedure Start; begin while NextForm do ; "
+                       "end;]]>");
+    Arg name("ZZ1.DIGX"), body(ReadFile(kSample / "ZZ1.DIGX"));
+    Arg nameZ("ZZ1Z.DIGX"), bodyZ(collective);
+    ASSERT_EQ(AddDigX(name.b, body.b), QO_TRUE);
+    ASSERT_EQ(AddDigX(nameZ.b, bodyZ.b), QO_TRUE);
+    const std::string follower =
+        "\"idRef=OLD,czas=30-04-24 13:05:09,statusNo=400,statusTx=Odrzucony,test=1,XML=<a/>,"
+        "CzyKorekta=0,Uzasadnienie=,UPO=\"";
+    for (const auto& [id, log] : {std::pair{"2001", ""}, {"2002", follower.c_str()}}) {
+        std::string text = Form(id) + "DIGXNameZ=ZZ1Z\r\nPackID=P1\r\n";
+        if (*log) text += "[" + std::string(id) + "]\r\nType=1\r\nzip=0\r\nData=" + log + "\r\n";
+        Arg data(text);
+        ASSERT_EQ(AddData(data.b), QO_TRUE);
+    }
+    Arg all(""), auth("");
+    QO_BSTR xml = nullptr, raport = nullptr;
+    EXPECT_EQ(CreateXMLAndSend(all.b, &xml, &raport, QO_FALSE, QO_FALSE, auth.b, 1, nullptr),
+              QO_TRUE);
+    Take(xml);
+    const std::string report = Take(raport);
+    EXPECT_EQ(Count("AddXMLEx("), 1) << engine.Log();
+    EXPECT_NE(engine.Log().find("AddXMLEx(\"Paczka formularzy. Pierwszy w \"paczce\": "),
+              std::string::npos)
+        << engine.Log();
+    EXPECT_NE(report.find("Dodanie do \"paczki\" kolejnego formularza: "), std::string::npos)
+        << report;
+    Arg second("2002");
+    QO_BSTR data = nullptr;
+    ASSERT_EQ(GetData(second.b, &data, 0), QO_TRUE);
+    const std::string section = Take(data);
+    // The follower's last row now points at the main form.
+    EXPECT_NE(section.find("idRef=REF-1"), std::string::npos) << section;
+    EXPECT_NE(section.find("Dane XML są zapamiętane w formularzu: 2001 - "), std::string::npos)
+        << section;
+    EXPECT_EQ(section.find("idRef=OLD"), std::string::npos) << section;
+    EXPECT_TRUE(failures.empty()) << failures.front();
+}
+
 }  // namespace
 }  // namespace qo::library
