@@ -4,14 +4,18 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "formmodel/zestaw_formularzy.h"
 #include "include/QendroOrvikLib.h"
 #include "lib/registry.h"
 #include "library/bstr.h"
+#include "library/send_window.h"
 #include "platform/date_time.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/window.h"
@@ -453,6 +457,58 @@ TEST_F(SendEngineTest, TwoFormsOfOnePackageMakeOneDocument) {
         << section;
     EXPECT_EQ(section.find("idRef=OLD"), std::string::npos) << section;
     EXPECT_TRUE(failures.empty()) << failures.front();
+}
+
+TEST_F(SendEngineTest, StatusCommandAsksForAReferenceWhenTheLogHasNone) {
+    struct Case {
+        const char* name;
+        bool select;
+        std::optional<std::string> typed;  // answer of the reference question
+        std::string errors;                // the engine's error text, in Windows-1250
+        std::string box;                   // empty: none
+        std::string row;                   // in the stored log; empty: nothing stored
+    };
+    const Case cases[] = {
+        {"nothing selected", false, std::nullopt, "",
+         "Proszę wybrać zeznanie do sprawdzenia statusu.", ""},
+        {"question cancelled", true, std::nullopt, "", "", ""},
+        {"reference typed", true, "REF-9", "", "", "idRef=REF-9"},
+        {"engine fails", true, "?7",
+         "Brak po\xB3\xB9"
+         "czenia",
+         "Wystąpił błąd \"Brak połączenia\" w czasie odczytywania numeru statusu !", ""},
+    };
+    SetStatusTest(1);
+    for (const Case& c : cases) {
+        formmodel::TZestawFormularzy set;
+        platform::StringList lines;
+        lines.SetText(Form("2001") + Form("2002"));
+        set.LoadFromStrings(lines);
+        std::map<std::string, std::string> logs;
+        TSelectFormulToSend_Form window;
+        window.FShowRaport = false;
+        window.StatusTest = true;
+        window.OnLoadData = [&](const std::string& id, std::string& data) { data = logs[id]; };
+        window.OnSaveData = [&](const std::string&, const std::string& id, const std::string& data,
+                                const std::string&, const std::string&) { logs[id] = data; };
+        window.SetFormulList({{"A", set.Items(0)}, {"B", set.Items(1)}});
+        if (c.select) window.ListBox1.Select(window.ListBox1.NodeAt(0));
+        if (c.select) ui.AnswerInput("Odczytywanie statusu danych zeznania", c.typed);
+        if (!c.box.empty()) ui.AnswerBox("", c.box, platform::ui::MsgResult::OK);
+        engine.Set("errors", c.errors);
+        engine.Set("status", "200");
+        const std::string before = engine.Log();
+        window.b_GetStatus.Click();
+        EXPECT_EQ(engine.Log().size() > before.size(), c.typed.has_value()) << c.name;
+        if (c.row.empty()) {
+            EXPECT_EQ(logs["2001"], "") << c.name;
+        } else {
+            EXPECT_NE(logs["2001"].find(c.row), std::string::npos) << c.name << logs["2001"];
+            EXPECT_NE(logs["2001"].find("statusNo=200"), std::string::npos) << c.name;
+        }
+        EXPECT_TRUE(failures.empty()) << c.name << ": " << failures.front();
+        failures.clear();
+    }
 }
 
 }  // namespace
