@@ -1,6 +1,5 @@
 #pragma once
 
-#include <dlfcn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -8,6 +7,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "platform/shared_module.h"
 
 namespace qo::test {
 
@@ -34,7 +35,7 @@ public:
         Open();
     }
     ~FakeEngine() {
-        if (handle_) dlclose(handle_);
+        module_ = {};
         std::error_code ec;
         if (owned_) std::filesystem::remove_all(folder_, ec);
     }
@@ -51,19 +52,20 @@ public:
 
 private:
     void Open() {
-        handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle_, nullptr) << dlerror();
+        std::string error;
+        module_ = platform::SharedModule::Load(path_, &error);
+        ASSERT_TRUE(module_) << error;
         Call<void (*)()>("fake_engine_reset")();
     }
     template <class Fn>
     Fn Call(const char* name) const {
-        return reinterpret_cast<Fn>(dlsym(handle_, name));
+        return module_.Function<Fn>(name);
     }
 
     std::filesystem::path folder_;
     std::filesystem::path path_;
     bool owned_ = false;
-    void* handle_ = nullptr;
+    platform::SharedModule module_;
 };
 
 }  // namespace qo::test

@@ -14,6 +14,7 @@
 #include "formmodel/zestaw_formularzy.h"
 #include "include/QendroOrvikLib.h"
 #include "lib/registry.h"
+#include "lib/report.h"
 #include "library/bstr.h"
 #include "library/send_window.h"
 #include "platform/date_time.h"
@@ -509,6 +510,32 @@ TEST_F(SendEngineTest, StatusCommandAsksForAReferenceWhenTheLogHasNone) {
         EXPECT_TRUE(failures.empty()) << c.name << ": " << failures.front();
         failures.clear();
     }
+}
+
+TEST_F(SendEngineTest, DocumentOnlyQueuedByTheEngineIsReportedAsWaiting) {
+    engine.Set("ref", "");  // the outbox keeps the document unsent
+    engine.Set("status", "0");
+    TSelectFormulToSend_Form window;
+    window.FShowRaport = false;
+    window.StatusTest = true;
+    TEDeklaracje* binding = window.DajEDeklaracje(false);
+    ASSERT_NE(binding, nullptr);
+    std::string ref, statusTx, reply;
+    binding->WizardExecute("<a/>", "", ref, statusTx, false, reply, "t");
+    lib::ClearRaport();
+    int status = -1;
+    std::string text, errors;
+    EXPECT_TRUE(window.OdczytajStatus(binding, "?1", status, text, errors));
+    EXPECT_EQ(status, 0);
+    const std::string report = lib::Raport().Text();
+    EXPECT_NE(report.find("<b><font color=\"Red\">Dokument \"\" został zapisany w bazie danych i "
+                          "oczekuje na wysłanie do e-Deklaracji.</font></b>"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("<b><u>KONIEC odczytywania statusu z systemu e-Deklaracje</u></b>"),
+              std::string::npos);
+    EXPECT_NE(engine.Log().find("GetStatus(\"?1\",0,0)"), std::string::npos);
+    EXPECT_TRUE(failures.empty()) << failures.front();
 }
 
 }  // namespace
