@@ -4,6 +4,7 @@
 
 #include "formmodel/declaration_builder.h"
 #include "formmodel/tax_office_libs.h"
+#include "lib/str_replace.h"
 #include "platform/codepage.h"
 #include "platform/text_case.h"
 #include "platform/text_trim.h"
@@ -17,19 +18,11 @@ namespace {
 constexpr const char* kOfficeCaption = "Tworzenie danych do wysłania ...";
 constexpr const char* kListCaption = "Tworzenie danych do wysłania...";
 
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-    std::size_t at = 0;
-    while ((at = text.find(from, at)) != std::string::npos) {
-        text.replace(at, from.size(), to);
-        at += to.size();
-    }
-    return text;
-}
-
 // The name typed in a form's field, as the office lookups read it.
 std::string ReadName(TFormulData* form, const std::string& field) {
     try {
-        return ReplaceAll(Trim(platform::VarToStr(form->GetFieldValue(field, ""))), "\u00A0", " ");
+        return lib::ReplaceAll(Trim(platform::VarToStr(form->GetFieldValue(field, ""))), "\u00A0",
+                               " ");
     } catch (const std::exception&) {
         return {};
     }
@@ -328,7 +321,7 @@ std::string TDataXSDXML::CodeFromList(const std::string& ListName, std::uint8_t 
     platform::StringList& codes = FListaList.GetLista(ListName);
     platform::StringList& tree = FListaList.GetLista(ListName + "Tree");
     std::string code;
-    std::string t = ReplaceAll(Trim(Text), "\u00A0", " ");
+    std::string t = lib::ReplaceAll(Trim(Text), "\u00A0", " ");
     const auto memoryName = [&] {
         return Qualifier ? t + "~" + *Qualifier + "~" + std::to_string(Number) : t;
     };

@@ -1,6 +1,7 @@
 #include "formmodel/form_data_text.h"
 
 #include "formmodel/data_type.h"
+#include "lib/str_replace.h"
 #include "platform/text_trim.h"
 
 #include <algorithm>
@@ -30,14 +31,6 @@ std::size_t FindAsciiText(std::string_view text, std::string_view what) {
         if (SameAsciiText(text.substr(i, what.size()), what)) return i;
     }
     return std::string_view::npos;
-}
-
-void ReplaceAll(std::string& s, std::string_view from, std::string_view to) {
-    std::size_t pos = 0;
-    while ((pos = s.find(from, pos)) != std::string::npos) {
-        s.replace(pos, from.size(), to);
-        pos += to.size();
-    }
 }
 
 // The name of a piece is the text before its first "="; a piece without "=" has none.
@@ -142,8 +135,8 @@ TFieldValueParts SplitFieldValue(std::string_view EntryValue) {
 
 std::string ReplaceSubstitutes(std::string_view Text) {
     std::string s(Text);
-    ReplaceAll(s, kLineBreakSubstitute, "\r\n");
-    ReplaceAll(s, kBlankSubstitute, " ");
+    s = lib::ReplaceAll(s, kLineBreakSubstitute, "\r\n");
+    s = lib::ReplaceAll(s, kBlankSubstitute, " ");
     return s;
 }
 

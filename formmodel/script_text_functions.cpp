@@ -1,4 +1,5 @@
 #include "formmodel/script_text_functions.h"
+#include "lib/str_replace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,15 +30,6 @@ std::string FromChars(std::u32string_view chars) {
     std::string out;
     for (char32_t ch : chars) platform::AppendUtf8(out, ch);
     return out;
-}
-
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-    std::size_t at = 0;
-    while ((at = text.find(from, at)) != std::string::npos) {
-        text.replace(at, from.size(), to);
-        at += to.size();
-    }
-    return text;
 }
 
 bool IsWordSeparator(char c) { return c == ' ' || c == '\r' || c == '\n'; }
@@ -90,7 +82,7 @@ std::string UsunZnaki(std::string_view Text, std::string_view Remove) {
 }
 
 std::string UsunCRLF(std::string_view Text) {
-    std::string out = ReplaceAll(std::string(Text), "\r\n", " ");
+    std::string out = lib::ReplaceAll(std::string(Text), "\r\n", " ");
     std::replace(out.begin(), out.end(), '\n', ' ');
     std::replace(out.begin(), out.end(), '\r', ' ');
     return out;

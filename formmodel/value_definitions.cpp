@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "formmodel/declaration_builder.h"
+#include "lib/str_replace.h"
 #include "platform/float_format.h"
 #include "platform/int_format.h"
 #include "platform/text_case.h"
@@ -15,15 +16,6 @@ using platform::Trim;
 using platform::Variant;
 
 namespace {
-
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-    std::size_t at = 0;
-    while ((at = text.find(from, at)) != std::string::npos) {
-        text.replace(at, from.size(), to);
-        at += to.size();
-    }
-    return text;
-}
 
 // The type name a value script's header uses.
 std::string ScriptTypeName(std::uint16_t type) {
@@ -194,7 +186,7 @@ Variant TDataXSDXML::ReadFieldValue(TFormulData* Form, const std::string& Number
                 break;
         }
     }
-    std::string text = ReplaceAll(ReplaceAll(s, "\r\n", " "), "\u00A0", " ");
+    std::string text = lib::ReplaceAll(lib::ReplaceAll(s, "\r\n", " "), "\u00A0", " ");
     if ((Form->UpperCaseDoc() || FUpperCaseAll) && !FNoUpperCase)
         text = platform::AnsiUpperCase(text);
     return Variant(text);

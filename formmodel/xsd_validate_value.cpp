@@ -8,6 +8,7 @@
 #include "formmodel/xsd_nodes.h"
 #include "formmodel/xsd_unique_check.h"
 #include "formmodel/xsd_unit_state.h"
+#include "lib/str_replace.h"
 #include "platform/date_time.h"
 #include "platform/float_format.h"
 #include "platform/text_trim.h"
@@ -20,11 +21,6 @@ using platform::VariantOp;
 using platform::VarToStr;
 
 namespace {
-
-void ReplaceAll(std::string& s, std::string_view from, std::string_view to) {
-    for (auto pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size()))
-        s.replace(pos, from.size(), to);
-}
 
 void RemoveChars(std::string& s, std::string_view chars) {
     s.erase(std::remove_if(s.begin(), s.end(),
@@ -477,12 +473,12 @@ void TValueCheck::CheckText() {
     std::string text = Trim(FValue.RawString());
     switch (FNode.FBaseType) {
         case TXSDType::txsdString:
-            ReplaceAll(text, "\r\n", "\n");
+            text = lib::ReplaceAll(text, "\r\n", "\n");
             break;
         case TXSDType::txsdToken:
-            ReplaceAll(text, "\u02D9\u0163", " ");
-            ReplaceAll(text, "\u02D9", " ");
-            ReplaceAll(text, "\u0163", " ");
+            text = lib::ReplaceAll(text, "\u02D9\u0163", " ");
+            text = lib::ReplaceAll(text, "\u02D9", " ");
+            text = lib::ReplaceAll(text, "\u0163", " ");
             text = NormalizeWhiteSpace(text, true);
             break;
         default:

@@ -14,6 +14,7 @@
 #include "library/bstr.h"
 #include "platform/date_time.h"
 #include "platform/ui/headless.h"
+#include "platform/ui/window.h"
 #include "tests/library/fake_engine.h"
 #include "tests/support/temp_registry.h"
 
@@ -83,8 +84,16 @@ protected:
         SetStatusTest(0);
         std::filesystem::current_path(before);
     }
-    void AddForm(const std::string& id) {
-        Arg name("ZZ1.DIGX"), body(ReadFile(kSample / "ZZ1.DIGX")), data(Form(id));
+    // The sample definition; a start script may offer sending without a qualified signature.
+    void AddForm(const std::string& id, const std::string& startScript = "",
+                 const std::string& log = "") {
+        std::string digx = ReadFile(kSample / "ZZ1.DIGX");
+        const std::string empty = "<SkryptPoczatkowy><![CDATA[]]>";
+        digx.replace(digx.find(empty), empty.size(),
+                     "<SkryptPoczatkowy><![CDATA[" + startScript + "]]>");
+        std::string text = Form(id);
+        if (!log.empty()) text += "[" + id + "]\r\nType=1\r\nzip=0\r\nData=" + log + "\r\n";
+        Arg name("ZZ1.DIGX"), body(digx), data(text);
         ASSERT_EQ(AddDigX(name.b, body.b), QO_TRUE);
         ASSERT_EQ(AddData(data.b), QO_TRUE);
     }
@@ -220,6 +229,184 @@ TEST_F(SendEngineTest, StatusIsExplainedByGatewayAndNumber) {
                   std::string::npos)
             << c.name;
     }
+    EXPECT_TRUE(failures.empty()) << failures.front();
+}
+
+constexpr const char* kWithoutSignature =
+    "procedure Start; begin Eksport('JESTBEZPODPISU') := 1; "
+    "Eksport('OPISBEZPODPISU') := 'Bez podpisu'; Eksport('NIP') := '123-456-32-18'; "
+    "Eksport('NAZWISKO') := 'Nowak'; Eksport('IMIE1') := 'Jan'; "
+    "Eksport('PESEL') := '80051712345' end;";
+
+TEST_F(SendEngineTest, AuthorizationDataGoIntoTheSentXmlOnly) {
+    struct Case {
+        const char* name;
+        std::string hostData;
+        bool dialog;
+        std::string block;  // in the sent XML; empty: none
+    };
+    const Case cases[] = {
+        {"host amount, no dialog",
+         "NIP=1234563218,IMIE1=Anna,NAZWISKO=Kowalska,DATAUR=1980-05-17,KWOTAPOP=1234.56", false,
+         "<podp:NIP>1234563218</podp:NIP><podp:ImiePierwsze>Anna</podp:ImiePierwsze>"
+         "<podp:Nazwisko>Kowalska</podp:Nazwisko><podp:DataUrodzenia>1980-05-17</"
+         "podp:DataUrodzenia><podp:Kwota>1234.56</podp:Kwota>"},
+        {"amount typed in the dialog", "", true,
+         "<podp:NIP>1234563218</podp:NIP><podp:ImiePierwsze>Jan</podp:ImiePierwsze>"
+         "<podp:Nazwisko>Nowak</podp:Nazwisko><podp:DataUrodzenia>1980-05-17</"
+         "podp:DataUrodzenia><podp:Kwota>2500.00</podp:Kwota>"},
+    };
+    SetStatusTest(1);
+    for (const Case& c : cases) {
+        Clear();
+        engine.Set("add", "1");
+        AddForm("2001", kWithoutSignature);
+        int shown = 0;
+        ui.OnModal("TEditPodpis_Form", [&](platform::ui::Window& w) {
+            ++shown;
+            auto& amount = w.Get<platform::ui::Edit>("e_Kwota");
+            amount.SetFocus();
+            amount.Type("2 500");
+            w.Get<platform::ui::Button>("BitBtn1").Click();
+        });
+        Arg id("2001"), auth(c.hostData);
+        QO_BSTR xml = nullptr, raport = nullptr;
+        const int sentBefore = Count("ShowWizardNew");
+        EXPECT_EQ(CreateXMLAndSend(id.b, &xml, &raport, QO_FALSE, QO_TRUE, auth.b, 1, nullptr),
+                  QO_TRUE)
+            << c.name;
+        Take(xml);
+        Take(raport);
+        EXPECT_EQ(shown, c.dialog ? 1 : 0) << c.name;
+        EXPECT_EQ(Count("ShowWizardNew") - sentBefore, 1) << c.name;
+        const std::string sent = engine.Xml(Count("AddXMLEx(") - 1);
+        EXPECT_NE(sent.find(c.block), std::string::npos) << c.name << ": " << sent;
+        QO_BSTR data = nullptr;
+        ASSERT_EQ(GetData(id.b, &data, 0), QO_TRUE);
+        const std::string section = Take(data);
+        EXPECT_NE(section.find("idRef=REF-"), std::string::npos) << c.name;
+        EXPECT_EQ(section.find("DaneAutoryzujace"), std::string::npos) << c.name;
+        EXPECT_EQ(section.find("podp:Kwota"), std::string::npos) << c.name;
+    }
+    EXPECT_TRUE(failures.empty()) << failures.front();
+}
+
+TEST_F(SendEngineTest, CancelledSigningModeSendsNothing) {
+    SetStatusTest(1);
+    AddForm("2001", kWithoutSignature);
+    ui.OnModal("TEditPodpis_Form",
+               [](platform::ui::Window& w) { w.Get<platform::ui::Button>("BitBtn3").Click(); });
+    ui.AnswerBox("", "zostało przerwane przez użytkownika!", platform::ui::MsgResult::OK);
+    Arg id("2001"), auth("");
+    QO_BSTR xml = nullptr, raport = nullptr;
+    EXPECT_EQ(CreateXMLAndSend(id.b, &xml, &raport, QO_FALSE, QO_TRUE, auth.b, 1, nullptr),
+              QO_FALSE);
+    Take(xml);
+    EXPECT_NE(Take(raport).find("Wysłanie danych zostało przerwane przez użytkownika!"),
+              std::string::npos);
+    EXPECT_EQ(engine.Log(), "");
+}
+
+// A host progress callback that breaks off at a given position (-1: never).
+struct Progress : IProgressbarEvent {
+    static const IProgressbarEventVtbl table;
+    explicit Progress(int abortAt) : abortAt(abortAt) { lpVtbl = &table; }
+    int abortAt;
+    std::vector<int> positions;
+};
+const IProgressbarEventVtbl Progress::table = {
+    [](IProgressbarEvent*, const QO_GUID*, void**) -> QO_HRESULT { return QO_E_NOINTERFACE; },
+    [](IProgressbarEvent*) -> uint32_t { return 2; },
+    [](IProgressbarEvent*) -> uint32_t { return 1; },
+    [](IProgressbarEvent* self, int32_t, int32_t, int32_t Position, QO_Boolean* Abort, int32_t) {
+        auto* p = static_cast<Progress*>(self);
+        p->positions.push_back(Position);
+        if (Position == p->abortAt) *Abort = 1;
+    },
+};
+
+TEST_F(SendEngineTest, SeveralDocumentsGoInOneEngineRun) {
+    const std::string accepted =
+        "\"idRef=R1,czas=30-04-24 13:05:09,statusNo=200,statusTx=Przyjęto,test=0,XML=<a/>,"
+        "CzyKorekta=0,Uzasadnienie=,UPO=\"";
+    struct Case {
+        const char* name;
+        bool accepted;
+        int abortAt;
+        int adds;
+        std::string report;
+        std::vector<int> positions;
+    };
+    const Case cases[] = {
+        {"two unsent forms", false, -1, 2, "KONIEC wysyłania danych", {0, 1, 2}},
+        {"all accepted before",
+         true,
+         -1,
+         0,
+         "Pominięcie wcześniej wysłanego (status:200) formularza: ",
+         {0, 1, 2}},
+        {"broken off before the first",
+         false,
+         0,
+         0,
+         "Tworzenie danych zostało przerwane przez użytkownika.",
+         {0}},
+    };
+    SetStatusTest(1);
+    for (const Case& c : cases) {
+        Clear();
+        engine.Set("add", "1");
+        AddForm("2001", "", c.accepted ? accepted : "");
+        AddForm("2002", "", c.accepted ? accepted : "");
+        const std::string logBefore = engine.Log();
+        Progress progress(c.abortAt);
+        Arg all(""), auth("");
+        QO_BSTR xml = nullptr, raport = nullptr;
+        CreateXMLAndSend(all.b, &xml, &raport, QO_FALSE, QO_FALSE, auth.b, 1, &progress);
+        Take(xml);
+        const std::string report = Take(raport);
+        const std::string log = engine.Log().substr(logBefore.size());
+        int adds = 0;
+        for (size_t at = log.find("AddXMLEx("); at != std::string::npos;
+             at = log.find("AddXMLEx(", at + 1))
+            ++adds;
+        EXPECT_EQ(adds, c.adds) << c.name << "\n" << log;
+        EXPECT_EQ(log.find("ShowWizardNew") != std::string::npos, c.adds > 0) << c.name;
+        EXPECT_NE(report.find(c.report), std::string::npos) << c.name << ": " << report;
+        EXPECT_EQ(progress.positions, c.positions) << c.name;
+        if (c.adds == 2) {
+            for (const char* id : {"2001", "2002"}) {
+                Arg form(id);
+                QO_BSTR data = nullptr;
+                ASSERT_EQ(GetData(form.b, &data, 0), QO_TRUE);
+                EXPECT_NE(Take(data).find("idRef=REF-"), std::string::npos) << c.name << id;
+            }
+        }
+    }
+    EXPECT_TRUE(failures.empty()) << failures.front();
+}
+
+TEST_F(SendEngineTest, OneTaxpayerIsAskedForTheAmountOnce) {
+    SetStatusTest(1);
+    AddForm("2001", kWithoutSignature);
+    AddForm("2002", kWithoutSignature);
+    int shown = 0;
+    ui.OnModal("TEditPodpis_Form", [&](platform::ui::Window& w) {
+        ++shown;
+        auto& amount = w.Get<platform::ui::Edit>("e_Kwota");
+        amount.SetFocus();
+        amount.Type("700");
+        w.Get<platform::ui::Button>("BitBtn1").Click();
+    });
+    Arg all(""), auth("");
+    QO_BSTR xml = nullptr, raport = nullptr;
+    CreateXMLAndSend(all.b, &xml, &raport, QO_FALSE, QO_TRUE, auth.b, 1, nullptr);
+    Take(xml);
+    Take(raport);
+    EXPECT_EQ(shown, 1);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NE(engine.Xml(i).find("<podp:Kwota>700.00</podp:Kwota>"), std::string::npos)
+            << engine.Xml(i);
     EXPECT_TRUE(failures.empty()) << failures.front();
 }
 

@@ -1,10 +1,14 @@
 #include "library/send_window.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 #include <gtest/gtest.h>
 
 #include "formmodel/zestaw_formularzy.h"
+#include "library/current_dir.h"
 #include "library/send_log.h"
 #include "platform/ui/headless.h"
 
@@ -200,6 +204,59 @@ TEST(SendWindowTest, BuilderDialogsAnsweredByTheWindow) {
                       [](ui::Window& w) { w.Get<ui::Button>("b_Anuluj").Click(); });
     EXPECT_FALSE(b.OnEditMemo(&b, "Uwagi", lines));
     EXPECT_EQ(lines, "Opis zmieniony");
+}
+
+}  // namespace
+}  // namespace qo::library
+
+namespace qo::library {
+namespace {
+
+const std::filesystem::path kSample =
+    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() /
+    "tools/qohost/sample";
+
+// The sample definition with a start script that offers sending without a signature.
+std::string SampleDefinitionWithoutSignature() {
+    std::ifstream in(kSample / "ZZ1.DIGX", std::ios::binary);
+    std::string digx((std::istreambuf_iterator<char>(in)), {});
+    const std::string script =
+        "procedure Start; begin Eksport('JESTBEZPODPISU') := 1; "
+        "Eksport('OPISBEZPODPISU') := 'Dane autoryzujace'; end;";
+    const std::string empty = "<SkryptPoczatkowy><![CDATA[]]></SkryptPoczatkowy>";
+    digx.replace(digx.find(empty), empty.size(),
+                 "<SkryptPoczatkowy><![CDATA[" + script + "]]></SkryptPoczatkowy>");
+    return digx;
+}
+
+std::string SampleForm() {
+    return "[FORM_ZZ1_1]\r\nsymbol=ZZ-1\r\nname=ZZ-1 Deklaracja pokazowa\r\nID=2001\r\nType=1\r\n"
+           "DIGXName=ZZ1\r\nP1=Abc\r\nP2=10\r\nP3=2025\r\n";
+}
+
+TEST(SendWindowTest, HostAuthorizationDataGoIntoTheDeclarationWithoutTheDialog) {
+    const CurrentDirGuard keep;
+    SetCurrentDir(kSample.string());
+    WindowFixture f(SampleForm());
+    f.Fill();
+    ASSERT_TRUE(f.window.AddDigX("ZZ1.DIGX", SampleDefinitionWithoutSignature()));
+    std::string caption;
+    EXPECT_EQ(f.window.GetCzyBezPodpisu(f.set.Items(0), caption, true), 1);
+    EXPECT_EQ(caption, "Dane autoryzujace");
+
+    f.window.FExtAuthenticationData =
+        "NIP=526-025-02-74,PESEL=,NAZWISKO=Kowalska,IMIE1=Anna,DATAUR=1984-03-15,KWOTAPOP=1200.50";
+    f.window.FShowRaport = false;
+    // The library's own engine refuses every document: the send ends as broken off.
+    f.backend.AnswerBox("Wysyłanie deklaracji do US...", "zostało przerwane", ui::MsgResult::OK);
+    std::vector<std::string> result;
+    f.window.TworzXML(true, {{"ZZ-1", f.set.Items(0)}}, true, result);
+    ASSERT_EQ(result.size(), 1u);
+    EXPECT_NE(result[0].find("DaneAutoryzujace"), std::string::npos) << result[0];
+    EXPECT_NE(result[0].find("5260250274"), std::string::npos) << "NIP without dashes";
+    EXPECT_EQ(f.backend.ModalCount("TEditPodpis_Form"), 0);
+    EXPECT_FALSE(f.window.BylaTransmisja());
+    EXPECT_TRUE(f.logs["2001"].empty()) << "nothing sent, nothing logged";
 }
 
 }  // namespace
