@@ -10,9 +10,11 @@
 #include "lib/message_boxes.h"
 #include "platform/codepage.h"
 #include "platform/text_case.h"
+#include "platform/text_trim.h"
 
 namespace qo::formmodel {
 
+using platform::Trim;
 using platform::Variant;
 
 namespace {
@@ -30,18 +32,11 @@ std::string FromChars(std::u32string_view chars) {
     return out;
 }
 
-std::string TrimControls(std::string_view text) {
-    std::size_t b = 0, e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
-    return std::string(text.substr(b, e - b));
-}
-
 bool IsWordSeparator(char c) { return c == ' ' || c == '\r' || c == '\n'; }
 
 // Trimmed, each run of separators one separator, none beside a "-".
 std::string NormalizeWords(std::string_view text) {
-    const std::string trimmed = TrimControls(text);
+    const std::string trimmed = Trim(text);
     std::string runs;
     for (char c : trimmed) {
         if (IsWordSeparator(c) && !runs.empty() && IsWordSeparator(runs.back())) continue;
@@ -213,7 +208,7 @@ void RegisterScriptTextFunctions(TOrvikPasInterpreter& In) {
         },
         nullptr);
     In.RegisterGlobalFunction(
-        "Trim", S, {S}, [](Variant& v, A& a) { v = TrimControls(Str(a, 0)); }, nullptr);
+        "Trim", S, {S}, [](Variant& v, A& a) { v = Trim(Str(a, 0)); }, nullptr);
     In.RegisterGlobalFunction(
         "Copy", S, {S, I, I},
         [](Variant& v, A& a) {
