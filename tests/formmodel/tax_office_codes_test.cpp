@@ -192,6 +192,21 @@ TEST(TaxOfficeCodes, ScriptFunctionsReportEmptyCodes) {
               std::string::npos)
         << f.builder.ListaBledowXML().Text();
     f.builder.ListaBledowXML().Clear();
+
+    f.form.GetField_("10", "").SetAsString("Naczelnik Urzędu Skarbowego w Bolesławcu");
+    f.form.GetField_("11", "").SetAsString("Naczelnik nieznany");
+    const std::string head = "0202 - NACZELNIK URZĘDU SKARBOWEGO W BOLESŁAWCU";
+    EXPECT_EQ(f.Text("DajKodNaczelnikaUs(10)"), head);
+    EXPECT_EQ(f.Text("DajKodNaczelnikaUs('PIT-11', 10)"), head);
+    EXPECT_EQ(f.Text("DajKodNaczelnikaUsEx('PIT-11', 10)"), head);
+    EXPECT_TRUE(f.builder.ListaBledowXML().Empty()) << f.builder.ListaBledowXML().Text();
+    EXPECT_EQ(f.Text("DajKodNaczelnikaUs(11)"), "");
+    EXPECT_NE(f.builder.ListaBledowXML().Text().find(
+                  "W formularzu PIT-11 nie można odczytać naczelnika urzędu skarbowego."),
+              std::string::npos)
+        << f.builder.ListaBledowXML().Text();
+    f.builder.ListaBledowXML().Clear();
+
     EXPECT_EQ(f.Text("SzukajKod('TKodKraju', 1, 'Polska', 'kraju')"), "");
     const std::string errors = f.builder.ListaBledowXML().Text();
     EXPECT_NE(errors.find("Program nie może rozpoznać wpisanej nazwy (\"TKodKraju\") dla: "
