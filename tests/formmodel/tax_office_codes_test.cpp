@@ -136,6 +136,16 @@ TEST(TaxOfficeCodes, MissingDirectoryReportsOnce) {
     EXPECT_TRUE(f.report.empty());
     EXPECT_EQ(f.Office("Cokolwiek", true), "");  // quiet: no dialogs
     EXPECT_EQ(asked, 1);
+
+    // A file of that name that is no shared object is named as a load error.
+    test::TempDir broken;
+    const auto file = broken.Write("USADR.D32", "to nie jest biblioteka");
+    OfficeFixture g(broken.Path());
+    EXPECT_EQ(g.Office("1207"), "1207");
+    ASSERT_EQ(g.report.size(), 2u);
+    EXPECT_EQ(g.report[0],
+              self + ": Błąd ładowania biblioteki urzędów skarbowych: " + file.string() + ".");
+    EXPECT_EQ(g.report[1], "Poprawność kodu: \"1207\" nie została sprawdzona!");
 }
 
 TEST(TaxOfficeCodes, PickListAndMessageBox) {
