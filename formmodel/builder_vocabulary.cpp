@@ -222,7 +222,14 @@ const std::vector<Registration>& Registrations() {
 }  // namespace
 
 void TDataXSDXML::RegisterVocabulary() {
-    RegisterScriptTextFunctions(*FPasInterpreter);
+    // The information box of a script goes to the owner's dialogs like every other box; without
+    // a handler it is only recorded, as it must not land in the error list.
+    RegisterScriptTextFunctions(*FPasInterpreter, [this](const std::string& Text) {
+        if (OnMessageBox)
+            OnMessageBox(this, Text, "Informacja", mbb_Information, mbb_OK);
+        else
+            RecordFallback("MessageBox", "Informacja", Text, "OK");
+    });
     for (const Registration& r : Registrations())
         FPasInterpreter->RegisterFunctionNames(r.Names, r.Result, r.Args, r.Getter, r.Setter);
 }

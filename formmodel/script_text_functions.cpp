@@ -169,7 +169,7 @@ std::string DajBezSlow(std::string_view Text, const std::vector<int>& Numbers) {
     return out;
 }
 
-void RegisterScriptTextFunctions(TOrvikPasInterpreter& In) {
+void RegisterScriptTextFunctions(TOrvikPasInterpreter& In, TScriptInform Inform) {
     using A = TOrvikPasInterpreterArgs;
     constexpr platform::VarType WordArray = platform::varArray | platform::varWord;
     In.RegisterGlobalFunction(
@@ -242,12 +242,15 @@ void RegisterScriptTextFunctions(TOrvikPasInterpreter& In) {
     In.RegisterGlobalFunction(
         "DajBezSlow", S, {S, WordArray},
         [](Variant& v, A& a) { v = DajBezSlow(Str(a, 0), WordNumbers(a.Values[1])); }, nullptr);
-    In.RegisterGlobalFunction(
+    In.RegisterFunction(
         "Komunikat", S, {S},
-        [](Variant& v, A& a) {
+        [Inform = std::move(Inform)](Variant& v, A& a) {
             const std::string text = Str(a, 0);
-            lib::ShowMessageBox(text, "Informacja",
-                                platform::ui::kMbOk | platform::ui::kMbIconInformation);
+            if (Inform)
+                Inform(text);
+            else
+                lib::ShowMessageBox(text, "Informacja",
+                                    platform::ui::kMbOk | platform::ui::kMbIconInformation);
             v = text;
         },
         nullptr);
