@@ -2,20 +2,15 @@
 
 #include "formmodel/data_type.h"
 #include "lib/str_replace.h"
+#include "platform/text_trim.h"
 
 #include <algorithm>
 
 namespace qo::formmodel {
 
+using platform::Trim;
+
 namespace {
-
-bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsTrimmed(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsTrimmed(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -59,7 +54,8 @@ std::vector<TIniSection> ReadIniSections(std::string_view Text) {
     while (pos < Text.size()) {
         std::size_t end = Text.find_first_of("\r\n", pos);
         if (end == std::string_view::npos) end = Text.size();
-        const std::string_view line = Trim(Text.substr(pos, end - pos));
+        const std::string trimmed = Trim(Text.substr(pos, end - pos));
+        const std::string_view line = trimmed;
         pos = end;
         if (pos < Text.size() && Text[pos] == '\r') ++pos;
         if (pos < Text.size() && Text[pos] == '\n') ++pos;

@@ -10,9 +10,11 @@
 #include "lib/message_boxes.h"
 #include "platform/codepage.h"
 #include "platform/text_case.h"
+#include "platform/text_trim.h"
 
 namespace qo::formmodel {
 
+using platform::Trim;
 using platform::Variant;
 
 namespace {
@@ -30,18 +32,11 @@ std::string FromChars(std::u32string_view chars) {
     return out;
 }
 
-std::string TrimControls(std::string_view text) {
-    std::size_t b = 0, e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
-    return std::string(text.substr(b, e - b));
-}
-
 bool IsWordSeparator(char c) { return c == ' ' || c == '\r' || c == '\n'; }
 
 // Trimmed, each run of separators one separator, none beside a "-".
 std::string NormalizeWords(std::string_view text) {
-    const std::string trimmed = TrimControls(text);
+    const std::string trimmed = Trim(text);
     std::string runs;
     for (char c : trimmed) {
         if (IsWordSeparator(c) && !runs.empty() && IsWordSeparator(runs.back())) continue;
@@ -174,7 +169,7 @@ std::string DajBezSlow(std::string_view Text, const std::vector<int>& Numbers) {
     return out;
 }
 
-void RegisterScriptTextFunctions(TOrvikPasInterpreter& In) {
+void RegisterScriptTextFunctions(TOrvikPasInterpreter& In, TScriptInform Inform) {
     using A = TOrvikPasInterpreterArgs;
     constexpr platform::VarType WordArray = platform::varArray | platform::varWord;
     In.RegisterGlobalFunction(
@@ -213,7 +208,7 @@ void RegisterScriptTextFunctions(TOrvikPasInterpreter& In) {
         },
         nullptr);
     In.RegisterGlobalFunction(
-        "Trim", S, {S}, [](Variant& v, A& a) { v = TrimControls(Str(a, 0)); }, nullptr);
+        "Trim", S, {S}, [](Variant& v, A& a) { v = Trim(Str(a, 0)); }, nullptr);
     In.RegisterGlobalFunction(
         "Copy", S, {S, I, I},
         [](Variant& v, A& a) {
@@ -247,12 +242,15 @@ void RegisterScriptTextFunctions(TOrvikPasInterpreter& In) {
     In.RegisterGlobalFunction(
         "DajBezSlow", S, {S, WordArray},
         [](Variant& v, A& a) { v = DajBezSlow(Str(a, 0), WordNumbers(a.Values[1])); }, nullptr);
-    In.RegisterGlobalFunction(
+    In.RegisterFunction(
         "Komunikat", S, {S},
-        [](Variant& v, A& a) {
+        [Inform = std::move(Inform)](Variant& v, A& a) {
             const std::string text = Str(a, 0);
-            lib::ShowMessageBox(text, "Informacja",
-                                platform::ui::kMbOk | platform::ui::kMbIconInformation);
+            if (Inform)
+                Inform(text);
+            else
+                lib::ShowMessageBox(text, "Informacja",
+                                    platform::ui::kMbOk | platform::ui::kMbIconInformation);
             v = text;
         },
         nullptr);

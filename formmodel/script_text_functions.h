@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,8 +10,11 @@ namespace qo::formmodel {
 
 class TOrvikPasInterpreter;
 
+// Shows the text of `Komunikat`; the library's own information box when none is given.
+using TScriptInform = std::function<void(const std::string& Text)>;
+
 // The plain text and number functions every definition script may call.
-void RegisterScriptTextFunctions(TOrvikPasInterpreter& Interpreter);
+void RegisterScriptTextFunctions(TOrvikPasInterpreter& Interpreter, TScriptInform Inform = nullptr);
 
 std::string UsunZnaki(std::string_view Text, std::string_view Remove);
 std::string UsunCRLF(std::string_view Text);

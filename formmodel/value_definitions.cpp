@@ -8,19 +8,14 @@
 #include "platform/float_format.h"
 #include "platform/int_format.h"
 #include "platform/text_case.h"
+#include "platform/text_trim.h"
 
 namespace qo::formmodel {
 
+using platform::Trim;
 using platform::Variant;
 
 namespace {
-
-std::string TrimText(const std::string& text) {
-    std::size_t b = 0, e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
-    return text.substr(b, e - b);
-}
 
 // The type name a value script's header uses.
 std::string ScriptTypeName(std::uint16_t type) {
@@ -110,7 +105,7 @@ bool StartsWithVar(const std::string& up) {
 std::string TDataXSDXML::RunScriptForType(const std::string& Body, std::uint16_t ATypeVar,
                                           bool Wrap, Variant& Result) {
     std::string body = Body;
-    const std::string up = platform::AnsiUpperCase(TrimText(Body));
+    const std::string up = platform::AnsiUpperCase(Trim(Body));
     if (Wrap && up.find("RESULT:=") == std::string::npos &&
         up.find("RESULT :=") == std::string::npos)
         body = "Result:=" + Body;
@@ -202,7 +197,7 @@ void TDataXSDXML::DoGetValue(TXSDClass* Sender, const std::string& AValueDef,
     AUse = true;
     FCurrentIndex = AItemIndex;
     FPasInterpreter->Pas().Clear();
-    const std::string def = TrimText(AValueDef);
+    const std::string def = Trim(AValueDef);
     std::string up = platform::AnsiUpperCase(def);
     if (FCurrentFormulDataXML && Sender) FCurrentXSDClass = Sender;
     if (up.empty() && Sender) {
@@ -291,7 +286,7 @@ void TDataXSDXML::DoGetCondition(TXSDClass* Sender, const std::string& AConditio
         }
     } restore{*this, remembered};
 
-    const std::string up = platform::AnsiUpperCase(TrimText(ACondition));
+    const std::string up = platform::AnsiUpperCase(Trim(ACondition));
     if (up.empty()) {
         AUse = true;
         return;

@@ -9,22 +9,18 @@
 #include "formmodel/xsd_unit_state.h"
 #include "platform/file_lookup.h"
 #include "platform/text_case.h"
+#include "platform/text_trim.h"
 
 namespace qo::formmodel {
 
 using platform::AnsiSameText;
+using platform::Trim;
 
 namespace {
 
 constexpr const char* kRecursionError =
     "Rekurencyjna struktura obiektów domkumentu nie pozwala na prawidłowe oprogramowanie w "
     "wersji Orvik :(";
-
-std::string Trim(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    return std::string(s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1));
-}
 
 std::string WithoutTabsAndBreaks(std::string_view s) {
     std::string out;

@@ -11,21 +11,16 @@
 #include "lib/str_replace.h"
 #include "platform/date_time.h"
 #include "platform/float_format.h"
+#include "platform/text_trim.h"
 
 namespace qo::formmodel {
 
+using platform::Trim;
 using platform::Variant;
 using platform::VariantOp;
 using platform::VarToStr;
 
 namespace {
-
-std::string Trim(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return std::string(s.substr(b, e - b));
-}
 
 void RemoveChars(std::string& s, std::string_view chars) {
     s.erase(std::remove_if(s.begin(), s.end(),

@@ -169,3 +169,31 @@ TEST(BuilderDemo, UnknownCodeListTextIsChosenOnceFromThePickList) {
 
 }  // namespace
 }  // namespace qo::formmodel
+
+namespace qo::formmodel {
+namespace {
+
+// Markup characters in the data come out escaped once, text typed as a reference included.
+TEST(BuilderDemo, EscapedValuesStayWellFormed) {
+    QO_REQUIRE_MINISTRY(ministry);
+    Demo d(ministry);
+    ASSERT_NE(d.form, nullptr);
+    d.form->GetField_("2", "").SetValueVisible("Kos & Syn <\"Ala\"> &amp; 'B'");
+    d.form->GetField_("2", "").SetAsString("Kos & Syn <\"Ala\"> &amp; 'B'");
+    d.builder.SetMainFormulDataToXML(d.form);
+    std::string attachments;
+    bool userBreak = false;
+    EXPECT_TRUE(d.builder.GenerateXML(false, false, d.xml, d.forUser, attachments, userBreak))
+        << d.builder.ListaBledowXML().Text();
+    EXPECT_EQ(d.Lint(d.xml), 0) << d.LintOutput() << "\n" << d.xml;
+    const auto at = d.xml.find("<tns:PelnaNazwa>");
+    ASSERT_NE(at, std::string::npos) << d.xml;
+    EXPECT_EQ(d.xml.substr(at, d.xml.find("</tns:PelnaNazwa>") - at),
+              "<tns:PelnaNazwa>KOS &amp; SYN &lt;\"ALA\"&gt; &amp;AMP; &apos;B&apos;")
+        << d.xml;
+    EXPECT_NE(std::find(d.report.begin(), d.report.end(), "Trwa tworzenie danych XML\"."),
+              d.report.end());
+}
+
+}  // namespace
+}  // namespace qo::formmodel

@@ -136,6 +136,23 @@ TEST(BuilderVocabulary, MessagesAndExportValues) {
                        {"EdytujMemo('Uwagi', 'linia')", "Uwagi:linia"},
                        {"SelectFileDlg('Plik', 'a.pdf', 'PDF|*.pdf', 2)", "/tmp/a.pdf2"},
                    });
+
+    // Komunikat's box goes to the owner; without one it is recorded, never an error line.
+    ExpectTexts(b, {{"Komunikat('Sprawdź dane')", "Sprawdź dane"}});
+    ASSERT_EQ(b.builder.DialogFallbacks().size(), 3u);
+    EXPECT_EQ(b.builder.DialogFallbacks()[2].Kind, "MessageBox");
+    EXPECT_EQ(b.builder.DialogFallbacks()[2].Caption, "Informacja");
+    EXPECT_EQ(b.builder.DialogFallbacks()[2].Text, "Sprawdź dane");
+    std::vector<std::string> boxes;
+    b.builder.OnMessageBox = [&](TDataXSDXML*, const std::string& text, const std::string& caption,
+                                 TMessageBoxType type, TMessageBoxButtons buttons) {
+        boxes.push_back(caption + ":" + text + ":" + std::to_string(type == mbb_Information) +
+                        std::to_string(buttons == mbb_OK));
+        return mbr_OK;
+    };
+    ExpectTexts(b, {{"Komunikat('Drugi')", "Drugi"}});
+    EXPECT_EQ(boxes, std::vector<std::string>{"Informacja:Drugi:11"});
+    EXPECT_EQ(b.builder.DialogFallbacks().size(), 3u);
 }
 
 TEST(BuilderVocabulary, FileFunctions) {

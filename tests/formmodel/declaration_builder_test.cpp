@@ -72,7 +72,9 @@ TEST(DeclarationBuilder, DefinitionLookupOrder) {
     };
     for (const auto& c : cases) {
         BuilderFixture f;
-        if (c.registered) EXPECT_TRUE(f.builder.AddDigX("/nie/ma/pit11_29.digx", digx));
+        if (c.registered) {
+            EXPECT_TRUE(f.builder.AddDigX("/nie/ma/pit11_29.digx", digx));
+        }
         int supplied = 0;
         if (c.supplied)
             f.builder.OnLoadDIGX = [&](TDataXSDXML*, const std::string& name, std::string& s) {
@@ -95,7 +97,9 @@ TEST(DeclarationBuilder, DefinitionLookupOrder) {
         EXPECT_EQ(prepared, std::string(c.name) != "missing") << c.name;
         EXPECT_EQ(f.report, expected) << c.name;
         EXPECT_EQ(supplied, c.supplied && !c.registered ? 1 : 0) << c.name;
-        if (prepared) EXPECT_TRUE(f.builder.ExportValues().IsKey("START")) << c.name;
+        if (prepared) {
+            EXPECT_TRUE(f.builder.ExportValues().IsKey("START")) << c.name;
+        }
     }
 }
 

@@ -65,6 +65,22 @@ TEST(ScriptTextFunctions, RoundingAndCutting) {
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "RoundToFloat - błąd przekroczenia zakresu \"MinInt64\".");
     }
+
+    // Through a script: the Byte and Boolean arguments, and the range errors as error lines.
+    test::PreparedBuilder b;
+    EXPECT_EQ(b.Text("Zaokraglij(-2.5, 1, 0, False)"), "-3");
+    EXPECT_EQ(b.Text("Zaokraglij(1.009, 0.01, 2, True)"), "1");
+    EXPECT_TRUE(b.builder.ListaBledowXML().Empty()) << b.builder.ListaBledowXML().Text();
+    for (const char* bound : {"MaxInt64", "MinInt64"}) {
+        b.builder.ListaBledowXML().Clear();
+        b.Text(std::string("Zaokraglij(") + (bound[1] == 'a' ? "" : "-") +
+               "1e300, 0.01, 2, False)");
+        const std::string line =
+            std::string("Wystąpił błąd: RoundToFloat - błąd przekroczenia zakresu \"") + bound +
+            "\".";
+        EXPECT_NE(b.builder.ListaBledowXML().Text().find(line), std::string::npos)
+            << bound << ": " << b.builder.ListaBledowXML().Text();
+    }
 }
 
 TEST(ScriptTextFunctions, WordsJoinHyphenatedNames) {

@@ -136,6 +136,16 @@ TEST(TaxOfficeCodes, MissingDirectoryReportsOnce) {
     EXPECT_TRUE(f.report.empty());
     EXPECT_EQ(f.Office("Cokolwiek", true), "");  // quiet: no dialogs
     EXPECT_EQ(asked, 1);
+
+    // A file of that name that is no shared object is named as a load error.
+    test::TempDir broken;
+    const auto file = broken.Write("USADR.D32", "to nie jest biblioteka");
+    OfficeFixture g(broken.Path());
+    EXPECT_EQ(g.Office("1207"), "1207");
+    ASSERT_EQ(g.report.size(), 2u);
+    EXPECT_EQ(g.report[0],
+              self + ": Błąd ładowania biblioteki urzędów skarbowych: " + file.string() + ".");
+    EXPECT_EQ(g.report[1], "Poprawność kodu: \"1207\" nie została sprawdzona!");
 }
 
 TEST(TaxOfficeCodes, PickListAndMessageBox) {
@@ -192,6 +202,21 @@ TEST(TaxOfficeCodes, ScriptFunctionsReportEmptyCodes) {
               std::string::npos)
         << f.builder.ListaBledowXML().Text();
     f.builder.ListaBledowXML().Clear();
+
+    f.form.GetField_("10", "").SetAsString("Naczelnik Urzędu Skarbowego w Bolesławcu");
+    f.form.GetField_("11", "").SetAsString("Naczelnik nieznany");
+    const std::string head = "0202 - NACZELNIK URZĘDU SKARBOWEGO W BOLESŁAWCU";
+    EXPECT_EQ(f.Text("DajKodNaczelnikaUs(10)"), head);
+    EXPECT_EQ(f.Text("DajKodNaczelnikaUs('PIT-11', 10)"), head);
+    EXPECT_EQ(f.Text("DajKodNaczelnikaUsEx('PIT-11', 10)"), head);
+    EXPECT_TRUE(f.builder.ListaBledowXML().Empty()) << f.builder.ListaBledowXML().Text();
+    EXPECT_EQ(f.Text("DajKodNaczelnikaUs(11)"), "");
+    EXPECT_NE(f.builder.ListaBledowXML().Text().find(
+                  "W formularzu PIT-11 nie można odczytać naczelnika urzędu skarbowego."),
+              std::string::npos)
+        << f.builder.ListaBledowXML().Text();
+    f.builder.ListaBledowXML().Clear();
+
     EXPECT_EQ(f.Text("SzukajKod('TKodKraju', 1, 'Polska', 'kraju')"), "");
     const std::string errors = f.builder.ListaBledowXML().Text();
     EXPECT_NE(errors.find("Program nie może rozpoznać wpisanej nazwy (\"TKodKraju\") dla: "
