@@ -55,9 +55,9 @@ TLibState::~TLibState() {
 
 TLibState& Lib() {
     static TLibState& state = []() -> TLibState& {
-        // The clock, the window layer, the report's holder and the INI files' shared state must outlive the run's forms,
-        // which unregister from them at unload: they are made first, so they go last.
-        // The system clock itself, also while a test's clock is installed.
+        // The clock, the window layer, the report's holder and the INI files' shared state must
+        // outlive the run's forms, which unregister from them at unload: they are made first, so
+        // they go last. The system clock itself, also while a test's clock is installed.
         platform::Clock* installed = platform::SetClock(nullptr);
         platform::GetClock();
         platform::SetClock(installed);
