@@ -84,7 +84,7 @@ struct RegisterForm {
     ~RegisterForm() {
         XSDUnitState().ValueDefinitions.Clear();
         XSDUnitState().ConditionDefinitions.Clear();
-        XSDUnitState().ReportedErrors.clear();
+        XSDUnitState().ReportedErrors.Clear();
     }
 
     static Variant Answer(const std::string& key, int n) {

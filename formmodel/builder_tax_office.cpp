@@ -4,37 +4,25 @@
 
 #include "formmodel/declaration_builder.h"
 #include "formmodel/tax_office_libs.h"
+#include "lib/str_replace.h"
 #include "platform/codepage.h"
 #include "platform/text_case.h"
+#include "platform/text_trim.h"
 
 namespace qo::formmodel {
+
+using platform::Trim;
 
 namespace {
 
 constexpr const char* kOfficeCaption = "Tworzenie danych do wysłania ...";
 constexpr const char* kListCaption = "Tworzenie danych do wysłania...";
 
-std::string Trimmed(const std::string& text) {
-    std::size_t b = 0, e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
-    return text.substr(b, e - b);
-}
-
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-    std::size_t at = 0;
-    while ((at = text.find(from, at)) != std::string::npos) {
-        text.replace(at, from.size(), to);
-        at += to.size();
-    }
-    return text;
-}
-
 // The name typed in a form's field, as the office lookups read it.
 std::string ReadName(TFormulData* form, const std::string& field) {
     try {
-        return ReplaceAll(Trimmed(platform::VarToStr(form->GetFieldValue(field, ""))), "\u00A0",
-                          " ");
+        return lib::ReplaceAll(Trim(platform::VarToStr(form->GetFieldValue(field, ""))), "\u00A0",
+                               " ");
     } catch (const std::exception&) {
         return {};
     }
@@ -300,7 +288,7 @@ std::string TDataXSDXML::WyborZListy(platform::StringList* List, const std::stri
     const int index =
         OnListboxSelectItem(this, "Wybór " + Description, FindText, display, Kind, selected, -1);
     if (index < 0 || index >= List->Count()) return {};
-    return Kind == 2 ? Trimmed(List->Names(index)) : List->ValueFromIndex(index);
+    return Kind == 2 ? Trim(List->Names(index)) : List->ValueFromIndex(index);
 }
 
 bool TDataXSDXML::WczytajListe(platform::StringList& List, const std::string& ListName,
@@ -333,7 +321,7 @@ std::string TDataXSDXML::CodeFromList(const std::string& ListName, std::uint8_t 
     platform::StringList& codes = FListaList.GetLista(ListName);
     platform::StringList& tree = FListaList.GetLista(ListName + "Tree");
     std::string code;
-    std::string t = ReplaceAll(Trimmed(Text), "\u00A0", " ");
+    std::string t = lib::ReplaceAll(Trim(Text), "\u00A0", " ");
     const auto memoryName = [&] {
         return Qualifier ? t + "~" + *Qualifier + "~" + std::to_string(Number) : t;
     };
@@ -366,10 +354,10 @@ std::string TDataXSDXML::CodeFromList(const std::string& ListName, std::uint8_t 
         } else if (Kind == 2) {
             code = ValueAnyCase(tree, t);
             for (int i = 0; code.empty() && i < tree.Count(); ++i) {
-                if (platform::AnsiSameText(Trimmed(tree.Names(i)), t))
+                if (platform::AnsiSameText(Trim(tree.Names(i)), t))
                     code = Text;
-                else if (platform::AnsiSameText(Trimmed(tree.ValueFromIndex(i)), t))
-                    code = Trimmed(tree.Names(i));
+                else if (platform::AnsiSameText(Trim(tree.ValueFromIndex(i)), t))
+                    code = Trim(tree.Names(i));
             }
         }
         if (Kind == 1 || Kind == 2) {

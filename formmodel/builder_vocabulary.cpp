@@ -13,9 +13,11 @@
 #include "platform/module_paths.h"
 #include "platform/shared_module.h"
 #include "platform/text_case.h"
+#include "platform/text_trim.h"
 
 namespace qo::formmodel {
 
+using platform::Trim;
 using platform::Variant;
 using A = TOrvikPasInterpreterArgs;
 
@@ -37,13 +39,6 @@ std::vector<int> Numbers(const Variant& list) {
     return out;
 }
 
-std::string Trimmed(std::string_view text) {
-    std::size_t b = 0, e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
-    return std::string(text.substr(b, e - b));
-}
-
 std::string ReplaceNbsp(std::string text) {
     std::size_t at = 0;
     while ((at = text.find("\u00A0", at)) != std::string::npos) text.replace(at, 2, " ");
@@ -52,7 +47,7 @@ std::string ReplaceNbsp(std::string text) {
 
 // Day, month or year of a field: a short text is the number itself, a longer one a date.
 Variant DatePart(TFormulField& field, int part) {
-    const std::string s = Trimmed(field.AsString());
+    const std::string s = Trim(field.AsString());
     if (s.size() < 5)
         field.SetDataType(TDataType::dt_Number);
     else if (s.find('-') != std::string::npos)
@@ -111,8 +106,8 @@ bool CheckFileExt(std::string_view File, std::string_view Type) {
     const std::string name = ScriptExtractFileName(File);
     const std::size_t dot = name.find_last_of('.');
     const std::string ext =
-        platform::AnsiLowerCase(Trimmed(dot == std::string::npos ? "" : name.substr(dot + 1)));
-    std::string t = platform::AnsiLowerCase(Trimmed(Type));
+        platform::AnsiLowerCase(Trim(dot == std::string::npos ? "" : name.substr(dot + 1)));
+    std::string t = platform::AnsiLowerCase(Trim(Type));
     if (const std::size_t slash = t.find('/'); slash != std::string::npos)
         t = t.substr(slash + 1);
     else if (const std::size_t point = t.find('.'); point != std::string::npos)
@@ -123,7 +118,7 @@ bool CheckFileExt(std::string_view File, std::string_view Type) {
 }
 
 bool IsNumber(std::string_view Text) {
-    const std::string t = Trimmed(Text);
+    const std::string t = Trim(Text);
     return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 

@@ -10,9 +10,11 @@
 #include "lib/resource_man.h"
 #include "platform/module_paths.h"
 #include "platform/text_case.h"
+#include "platform/text_trim.h"
 
 namespace qo::formmodel {
 
+using platform::Trim;
 using platform::Variant;
 
 namespace {
@@ -43,13 +45,6 @@ std::string FileNamePart(std::string text) {
 bool IsSafeFileName(const std::string& name) {
     return !name.empty() && name.find('/') == std::string::npos &&
            name.find('\\') == std::string::npos && name.find("..") == std::string::npos;
-}
-
-std::string TrimText(const std::string& text) {
-    std::size_t b = 0, e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
-    return text.substr(b, e - b);
 }
 
 std::filesystem::path DefaultHostFolder() {
@@ -229,7 +224,7 @@ bool TDataXSDXML::Prepare(bool DopuscZbiorczy, bool Silent) {
         FListaBledowXML.Add("<b>Do przetwarzania danych wymagana jest nowsza wersja programu!</b>");
         return false;
     }
-    std::string start = TrimText(FXSDXML->InitialScript());
+    std::string start = Trim(FXSDXML->InitialScript());
     if (start.empty() || start.back() != ';') start += ';';
     FPasInterpreter->PasLIB().SetText(start);
     if (platform::AnsiLowerCase(FPasInterpreter->PasLIB().Text()).find("procedure start") !=

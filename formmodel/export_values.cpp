@@ -6,9 +6,11 @@
 
 #include "formmodel/declaration_builder.h"
 #include "formmodel/xml_text_helpers.h"
+#include "platform/text_trim.h"
 
 namespace qo::formmodel {
 
+using platform::Trim;
 using platform::Variant;
 
 std::string TExportValuesRec::ReadText(const char* Name, std::string& Field) {
@@ -96,15 +98,8 @@ std::string Escape(std::string_view text) {
     return out;
 }
 
-std::string Trimmed(std::string_view text) {
-    std::size_t b = 0, e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
-    return std::string(text.substr(b, e - b));
-}
-
 std::string TextValue(std::string_view text) {
-    return Escape(NormalizeWhiteSpace(Trimmed(text), true));
+    return Escape(NormalizeWhiteSpace(Trim(text), true));
 }
 
 // Two decimals, "." and no thousands separator, halves away from zero.
@@ -128,7 +123,7 @@ std::string JoinHyphens(std::string text) {
 }  // namespace
 
 std::string AuthorizationBlock(TExportValuesRec& D) {
-    const std::string nip = Trimmed(D.NIP());
+    const std::string nip = Trim(D.NIP());
     const std::string id = nip.empty() ? "<podp:PESEL>" + TextValue(D.PESEL()) + "</podp:PESEL>"
                                        : "<podp:NIP>" + TextValue(nip) + "</podp:NIP>";
     std::string block =
@@ -148,7 +143,7 @@ std::string InsertBeforeRootClose(const std::string& Xml, const std::string& Blo
     if (at == std::string::npos) return Xml;
     const std::size_t end = Xml.find('>', at);
     if (end == std::string::npos) return Xml;
-    const std::string name = Trimmed(std::string_view(Xml).substr(at + 2, end - at - 2));
+    const std::string name = Trim(std::string_view(Xml).substr(at + 2, end - at - 2));
     if (name != "Deklaracja" && name != "tns:Deklaracja") return Xml;
     return Xml.substr(0, at) + Block + Xml.substr(at);
 }

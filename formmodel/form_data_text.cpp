@@ -1,20 +1,16 @@
 #include "formmodel/form_data_text.h"
 
 #include "formmodel/data_type.h"
+#include "lib/str_replace.h"
+#include "platform/text_trim.h"
 
 #include <algorithm>
 
 namespace qo::formmodel {
 
+using platform::Trim;
+
 namespace {
-
-bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsTrimmed(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsTrimmed(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -35,14 +31,6 @@ std::size_t FindAsciiText(std::string_view text, std::string_view what) {
         if (SameAsciiText(text.substr(i, what.size()), what)) return i;
     }
     return std::string_view::npos;
-}
-
-void ReplaceAll(std::string& s, std::string_view from, std::string_view to) {
-    std::size_t pos = 0;
-    while ((pos = s.find(from, pos)) != std::string::npos) {
-        s.replace(pos, from.size(), to);
-        pos += to.size();
-    }
 }
 
 // The name of a piece is the text before its first "="; a piece without "=" has none.
@@ -66,7 +54,8 @@ std::vector<TIniSection> ReadIniSections(std::string_view Text) {
     while (pos < Text.size()) {
         std::size_t end = Text.find_first_of("\r\n", pos);
         if (end == std::string_view::npos) end = Text.size();
-        const std::string_view line = Trim(Text.substr(pos, end - pos));
+        const std::string trimmed = Trim(Text.substr(pos, end - pos));
+        const std::string_view line = trimmed;
         pos = end;
         if (pos < Text.size() && Text[pos] == '\r') ++pos;
         if (pos < Text.size() && Text[pos] == '\n') ++pos;
@@ -146,8 +135,8 @@ TFieldValueParts SplitFieldValue(std::string_view EntryValue) {
 
 std::string ReplaceSubstitutes(std::string_view Text) {
     std::string s(Text);
-    ReplaceAll(s, kLineBreakSubstitute, "\r\n");
-    ReplaceAll(s, kBlankSubstitute, " ");
+    s = lib::ReplaceAll(s, kLineBreakSubstitute, "\r\n");
+    s = lib::ReplaceAll(s, kBlankSubstitute, " ");
     return s;
 }
 

@@ -31,7 +31,7 @@ TOrvikXSDXML::TOrvikXSDXML()
       FAdditionalNameSpace(this, true, TDuplicates::dupIgnore) {
     TXSDUnitState& unit = XSDUnitState();
     unit.CurrentPath.clear();
-    unit.ReportedErrors.clear();
+    unit.ReportedErrors.Clear();
 }
 
 TOrvikXSDXML::~TOrvikXSDXML() {
@@ -86,7 +86,7 @@ std::string TOrvikXSDXML::ReturnXML() {
     if (FDocumentElement) FDocumentElement->ReturnXML(doc.DocumentElement(), -1, std::string());
     std::string text = doc.SaveToString();
     FLogicalXMLBody = FormatXMLText(text, false, false, false);
-    unit.ReportedErrors.clear();
+    unit.ReportedErrors.Clear();
     return text;
 }
 

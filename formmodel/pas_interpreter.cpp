@@ -11,10 +11,12 @@
 #include "platform/codepage.h"
 #include "platform/file_lookup.h"
 #include "platform/text_case.h"
+#include "platform/text_trim.h"
 
 namespace qo::formmodel {
 
 using platform::StringList;
+using platform::Trim;
 using platform::Variant;
 using platform::VarType;
 
@@ -24,13 +26,6 @@ constexpr const char* kLibUnit = "LibUnit";
 constexpr const char* kMainUnit = "MainUnit";
 // Include lines one expansion may replace; a file that includes itself ends there.
 constexpr int kMaxIncludes = 64;
-
-std::string Trimmed(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return std::string(s.substr(b, e - b));
-}
 
 bool ContainsIncludeMark(std::string_view text) {
     for (std::size_t p = text.find("{$"); p != std::string_view::npos; p = text.find("{$", p + 1)) {
@@ -98,14 +93,14 @@ std::string TOrvikPasInterpreter::ExpandIncludes(const StringList& text) {
         for (std::size_t i = 0; i < lines.size(); ++i) {
             std::string up = platform::AnsiUpperCase(lines[i]);
             if (up.find("{$I") == std::string::npos) continue;
-            up = Trimmed(up);
+            up = Trim(up);
             std::size_t p = up.find("{$I");
             std::size_t q = up.find('}');
             if (q == std::string::npos || q < p + 5 || ++expanded > kMaxIncludes) {
                 AddErr("Wystąpił błąd interpretacji instrukcji: " + up);
                 break;
             }
-            std::string name = Trimmed(up.substr(p + 4, q - (p + 4)));
+            std::string name = Trim(up.substr(p + 4, q - (p + 4)));
             std::vector<std::string> included;
             std::optional<std::filesystem::path> path;
             if (!FIncludeFolder.empty()) path = platform::FindFileInFolder(FIncludeFolder, name);
@@ -116,7 +111,7 @@ std::string TOrvikPasInterpreter::ExpandIncludes(const StringList& text) {
             lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
             std::size_t at = i;
             for (std::string& line : included) {
-                if (Trimmed(line).empty()) continue;
+                if (Trim(line).empty()) continue;
                 lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at++), std::move(line));
             }
             --i;  // look at the first inserted line next

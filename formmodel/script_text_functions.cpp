@@ -1,4 +1,5 @@
 #include "formmodel/script_text_functions.h"
+#include "lib/str_replace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,9 +10,11 @@
 #include "lib/message_boxes.h"
 #include "platform/codepage.h"
 #include "platform/text_case.h"
+#include "platform/text_trim.h"
 
 namespace qo::formmodel {
 
+using platform::Trim;
 using platform::Variant;
 
 namespace {
@@ -29,27 +32,11 @@ std::string FromChars(std::u32string_view chars) {
     return out;
 }
 
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-    std::size_t at = 0;
-    while ((at = text.find(from, at)) != std::string::npos) {
-        text.replace(at, from.size(), to);
-        at += to.size();
-    }
-    return text;
-}
-
-std::string TrimControls(std::string_view text) {
-    std::size_t b = 0, e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
-    return std::string(text.substr(b, e - b));
-}
-
 bool IsWordSeparator(char c) { return c == ' ' || c == '\r' || c == '\n'; }
 
 // Trimmed, each run of separators one separator, none beside a "-".
 std::string NormalizeWords(std::string_view text) {
-    const std::string trimmed = TrimControls(text);
+    const std::string trimmed = Trim(text);
     std::string runs;
     for (char c : trimmed) {
         if (IsWordSeparator(c) && !runs.empty() && IsWordSeparator(runs.back())) continue;
@@ -95,7 +82,7 @@ std::string UsunZnaki(std::string_view Text, std::string_view Remove) {
 }
 
 std::string UsunCRLF(std::string_view Text) {
-    std::string out = ReplaceAll(std::string(Text), "\r\n", " ");
+    std::string out = lib::ReplaceAll(std::string(Text), "\r\n", " ");
     std::replace(out.begin(), out.end(), '\n', ' ');
     std::replace(out.begin(), out.end(), '\r', ' ');
     return out;
@@ -221,7 +208,7 @@ void RegisterScriptTextFunctions(TOrvikPasInterpreter& In, TScriptInform Inform)
         },
         nullptr);
     In.RegisterGlobalFunction(
-        "Trim", S, {S}, [](Variant& v, A& a) { v = TrimControls(Str(a, 0)); }, nullptr);
+        "Trim", S, {S}, [](Variant& v, A& a) { v = Trim(Str(a, 0)); }, nullptr);
     In.RegisterGlobalFunction(
         "Copy", S, {S, I, I},
         [](Variant& v, A& a) {

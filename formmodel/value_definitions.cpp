@@ -4,31 +4,18 @@
 #include <stdexcept>
 
 #include "formmodel/declaration_builder.h"
+#include "lib/str_replace.h"
 #include "platform/float_format.h"
 #include "platform/int_format.h"
 #include "platform/text_case.h"
+#include "platform/text_trim.h"
 
 namespace qo::formmodel {
 
+using platform::Trim;
 using platform::Variant;
 
 namespace {
-
-std::string TrimText(const std::string& text) {
-    std::size_t b = 0, e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
-    return text.substr(b, e - b);
-}
-
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-    std::size_t at = 0;
-    while ((at = text.find(from, at)) != std::string::npos) {
-        text.replace(at, from.size(), to);
-        at += to.size();
-    }
-    return text;
-}
 
 // The type name a value script's header uses.
 std::string ScriptTypeName(std::uint16_t type) {
@@ -118,7 +105,7 @@ bool StartsWithVar(const std::string& up) {
 std::string TDataXSDXML::RunScriptForType(const std::string& Body, std::uint16_t ATypeVar,
                                           bool Wrap, Variant& Result) {
     std::string body = Body;
-    const std::string up = platform::AnsiUpperCase(TrimText(Body));
+    const std::string up = platform::AnsiUpperCase(Trim(Body));
     if (Wrap && up.find("RESULT:=") == std::string::npos &&
         up.find("RESULT :=") == std::string::npos)
         body = "Result:=" + Body;
@@ -199,7 +186,7 @@ Variant TDataXSDXML::ReadFieldValue(TFormulData* Form, const std::string& Number
                 break;
         }
     }
-    std::string text = ReplaceAll(ReplaceAll(s, "\r\n", " "), "\u00A0", " ");
+    std::string text = lib::ReplaceAll(lib::ReplaceAll(s, "\r\n", " "), "\u00A0", " ");
     if ((Form->UpperCaseDoc() || FUpperCaseAll) && !FNoUpperCase)
         text = platform::AnsiUpperCase(text);
     return Variant(text);
@@ -210,7 +197,7 @@ void TDataXSDXML::DoGetValue(TXSDClass* Sender, const std::string& AValueDef,
     AUse = true;
     FCurrentIndex = AItemIndex;
     FPasInterpreter->Pas().Clear();
-    const std::string def = TrimText(AValueDef);
+    const std::string def = Trim(AValueDef);
     std::string up = platform::AnsiUpperCase(def);
     if (FCurrentFormulDataXML && Sender) FCurrentXSDClass = Sender;
     if (up.empty() && Sender) {
@@ -299,7 +286,7 @@ void TDataXSDXML::DoGetCondition(TXSDClass* Sender, const std::string& AConditio
         }
     } restore{*this, remembered};
 
-    const std::string up = platform::AnsiUpperCase(TrimText(ACondition));
+    const std::string up = platform::AnsiUpperCase(Trim(ACondition));
     if (up.empty()) {
         AUse = true;
         return;

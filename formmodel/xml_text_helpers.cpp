@@ -6,6 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "lib/str_replace.h"
 #include "platform/codepage.h"
 #include "platform/float_format.h"
 #include "platform/int_format.h"
@@ -14,14 +15,6 @@
 namespace qo::formmodel {
 
 namespace {
-
-void ReplaceAll(std::string& s, std::string_view from, std::string_view to) {
-    std::size_t pos = 0;
-    while ((pos = s.find(from, pos)) != std::string::npos) {
-        s.replace(pos, from.size(), to);
-        pos += to.size();
-    }
-}
 
 const platform::FormatSettings& PointSettings() {
     static const platform::FormatSettings settings = [] {
@@ -205,10 +198,10 @@ bool DecodeReference(std::string_view name, std::string& out) {
 std::string NormalizeWhiteSpace(std::string_view Text, bool ReplaceWithBlank) {
     const std::string_view r = ReplaceWithBlank ? " " : "";
     std::string s(Text);
-    ReplaceAll(s, "\r\n", r);
-    ReplaceAll(s, "\n", r);
-    ReplaceAll(s, "\r", r);
-    ReplaceAll(s, "\t", " ");
+    s = lib::ReplaceAll(s, "\r\n", r);
+    s = lib::ReplaceAll(s, "\n", r);
+    s = lib::ReplaceAll(s, "\r", r);
+    s = lib::ReplaceAll(s, "\t", " ");
     std::string out;
     out.reserve(s.size());
     for (const char c : s) {

@@ -11,22 +11,17 @@
 #include "formmodel/xsd_unit_state.h"
 #include "formmodel/xsd_validate_value.h"
 #include "platform/text_case.h"
+#include "platform/text_trim.h"
 #include "platform/xml_handles.h"
 
 namespace qo::formmodel {
 
+using platform::Trim;
 using platform::Variant;
 
 namespace {
 
 constexpr const char* kCrLf = "\r\n";
-
-std::string Trim(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return std::string(s.substr(b, e - b));
-}
 
 // The value or condition definitions of one generation by name ('name=text' lines, names
 // in any case, the first line of a name counting), so that each request is one look-up.

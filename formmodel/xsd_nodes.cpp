@@ -1,8 +1,11 @@
 #include "formmodel/xsd_nodes.h"
 
 #include "formmodel/orvik_xsd_xml.h"
+#include "platform/text_trim.h"
 
 namespace qo::formmodel {
+
+using platform::Trim;
 
 namespace {
 
@@ -10,12 +13,6 @@ void RemoveAll(std::string& text, std::string_view what) {
     if (what.empty()) return;
     for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos))
         text.erase(pos, what.size());
-}
-
-std::string Trim(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    return std::string(s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1));
 }
 
 template <class Handler, class Member>
@@ -46,7 +43,8 @@ TXSDClass* TXSDClass::GetChild(int index) const {
 }
 
 std::string TXSDClass::Name() const {
-    return FObjectIndex >= 1 ? FName1 + std::to_string(FObjectIndex) : FName1;
+    // Named simple types have no kind text and keep an empty name whatever their copy.
+    return !FName1.empty() && FObjectIndex >= 1 ? FName1 + std::to_string(FObjectIndex) : FName1;
 }
 
 std::string TXSDClass::NodeName() const { return FTitle.empty() ? Name() : FTitle; }

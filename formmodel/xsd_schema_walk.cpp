@@ -9,22 +9,18 @@
 #include "formmodel/xsd_unit_state.h"
 #include "platform/file_lookup.h"
 #include "platform/text_case.h"
+#include "platform/text_trim.h"
 
 namespace qo::formmodel {
 
 using platform::AnsiSameText;
+using platform::Trim;
 
 namespace {
 
 constexpr const char* kRecursionError =
     "Rekurencyjna struktura obiektów domkumentu nie pozwala na prawidłowe oprogramowanie w "
     "wersji Orvik :(";
-
-std::string Trim(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    return std::string(s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1));
-}
 
 std::string WithoutTabsAndBreaks(std::string_view s) {
     std::string out;
@@ -66,6 +62,24 @@ int ReadInt(const std::string& text) {
 }
 
 bool HasValue(const Variant& v) { return !v.IsEmptyOrNull(); }
+
+// The documentation element a named simple type at the top of a schema takes as its
+// description: the first child of its first child, when those are an annotation and a
+// documentation; none otherwise.
+const xmlNode* TopLevelSimpleTypeDocumentation(const xmlNode* simpleType) {
+    if (!simpleType || !HasAttribute(simpleType, "name")) return nullptr;
+    const std::string up = NodeName(simpleType->parent), own = NodeName(simpleType);
+    if (!(up == "xsd:schema" && own == "xsd:simpleType") &&
+        !(up == "xs:schema" && own == "xs:simpleType"))
+        return nullptr;
+    const xmlNode* annotation = FirstChildElement(simpleType);
+    const xmlNode* doc = FirstChildElement(annotation);
+    const std::string an = NodeName(annotation), dn = NodeName(doc);
+    if ((an != "xsd:annotation" && an != "xs:annotation") ||
+        (dn != "xsd:documentation" && dn != "xs:documentation"))
+        return nullptr;
+    return doc;
+}
 
 }  // namespace
 
@@ -376,7 +390,9 @@ void TSchemaWalker::WalkSchema(xmlNode* node, TXSDClass* parent, std::string pre
             try {
                 const xmlNode* declaring = node->parent ? node->parent->parent : nullptr;
                 const std::string declared = Attribute(declaring, "name");
-                if (HasAttribute(declaring, "name") &&
+                // The simple type took this text already when it was created.
+                const bool taken = TopLevelSimpleTypeDocumentation(declaring) == node;
+                if (!taken && HasAttribute(declaring, "name") &&
                     (declared == parent->FTitle || declared == parent->FName1)) {
                     if (!parent->FDocumentation.empty()) parent->FDocumentation += ' ';
                     parent->FDocumentation += WithoutTabsAndBreaks(NodeText(node));
@@ -431,16 +447,9 @@ void TSchemaWalker::WalkSchema(xmlNode* node, TXSDClass* parent, std::string pre
             TXSDClass* n = NewNode(prefix, "");
             n->FIsSimpleType = true;
             n->SetTitle(Attribute(node, "name"));
-            const std::string up = NodeName(node->parent);
-            if (up == "xsd:schema" || up == "xs:schema") {
-                xmlNode* annotation = FirstChildElement(node);
-                xmlNode* doc = FirstChildElement(annotation);
-                const std::string an = NodeName(annotation), dn = NodeName(doc);
-                if ((an == "xsd:annotation" || an == "xs:annotation") &&
-                    (dn == "xsd:documentation" || dn == "xs:documentation")) {
-                    const std::string text = Trim(WithoutTabsAndBreaks(NodeText(doc)));
-                    if (!text.empty()) n->FDocumentation = text;
-                }
+            if (const xmlNode* doc = TopLevelSimpleTypeDocumentation(node)) {
+                const std::string text = Trim(WithoutTabsAndBreaks(NodeText(doc)));
+                if (!text.empty()) n->FDocumentation = text;
             }
             takeTypeAndRef(n);
             n->OldFType = n->FType;

@@ -8,21 +8,16 @@
 #include "formmodel/xsd_nodes.h"
 #include "platform/codepage.h"
 #include "platform/text_case.h"
+#include "platform/text_trim.h"
 #include "platform/xml_handles.h"
 
 namespace qo::formmodel {
 
 using platform::FromXmlChar;
 using platform::ToXmlChar;
+using platform::Trim;
 
 namespace {
-
-std::string Trim(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return std::string(s.substr(b, e - b));
-}
 
 bool StartsWith(std::string_view s, std::string_view prefix) {
     return s.substr(0, prefix.size()) == prefix;

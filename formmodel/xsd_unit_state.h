@@ -2,12 +2,33 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "formmodel/xsd_lists.h"
 #include "platform/format_settings.h"
 
 namespace qo::formmodel {
+
+// Error lines already reported in the current generation, in the order they came; a
+// generation with thousands of faulty values asks "seen?" for every new line.
+class TReportedErrors {
+public:
+    void Add(const std::string& Line) {
+        FLines.push_back(Line);
+        FSeen.insert(Line);
+    }
+    bool Contains(const std::string& Line) const { return FSeen.count(Line) != 0; }
+    void Clear() {
+        FLines.clear();
+        FSeen.clear();
+    }
+    const std::vector<std::string>& Lines() const { return FLines; }
+
+private:
+    std::vector<std::string> FLines;
+    std::unordered_set<std::string> FSeen;
+};
 
 // State shared by every form model of the process. One generation runs at a time,
 // so nothing here is locked.
@@ -19,7 +40,7 @@ struct TXSDUnitState {
     TXSDStringList ConditionDefinitions;
     TXSDStringList ValueDefinitions;
     std::vector<std::string> CurrentErrors;
-    std::vector<std::string> ReportedErrors;
+    TReportedErrors ReportedErrors;
     std::string CurrentPath;
     // Settings of the value checks: the XML Schema forms of dates, times and numbers.
     platform::FormatSettings PrivateFormatSettings = XmlFormatSettings();

@@ -8,28 +8,19 @@
 #include "formmodel/xsd_nodes.h"
 #include "formmodel/xsd_unique_check.h"
 #include "formmodel/xsd_unit_state.h"
+#include "lib/str_replace.h"
 #include "platform/date_time.h"
 #include "platform/float_format.h"
+#include "platform/text_trim.h"
 
 namespace qo::formmodel {
 
+using platform::Trim;
 using platform::Variant;
 using platform::VariantOp;
 using platform::VarToStr;
 
 namespace {
-
-std::string Trim(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return std::string(s.substr(b, e - b));
-}
-
-void ReplaceAll(std::string& s, std::string_view from, std::string_view to) {
-    for (auto pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size()))
-        s.replace(pos, from.size(), to);
-}
 
 void RemoveChars(std::string& s, std::string_view chars) {
     s.erase(std::remove_if(s.begin(), s.end(),
@@ -482,12 +473,12 @@ void TValueCheck::CheckText() {
     std::string text = Trim(FValue.RawString());
     switch (FNode.FBaseType) {
         case TXSDType::txsdString:
-            ReplaceAll(text, "\r\n", "\n");
+            text = lib::ReplaceAll(text, "\r\n", "\n");
             break;
         case TXSDType::txsdToken:
-            ReplaceAll(text, "\u02D9\u0163", " ");
-            ReplaceAll(text, "\u02D9", " ");
-            ReplaceAll(text, "\u0163", " ");
+            text = lib::ReplaceAll(text, "\u02D9\u0163", " ");
+            text = lib::ReplaceAll(text, "\u02D9", " ");
+            text = lib::ReplaceAll(text, "\u0163", " ");
             text = NormalizeWhiteSpace(text, true);
             break;
         default:
@@ -654,17 +645,14 @@ void AddValueErrorLine(const TValueSite& Site, const std::string& Message, const
 void ReportNodeErrors(TXSDClass& Node, const std::string& Name, TXSDClass* Element, int ItemIndex) {
     TXSDUnitState& unit = XSDUnitState();
     if (Node.FOnErrors) Node.FOnErrors(&Node, Name, Element, ItemIndex, unit.CurrentErrors);
-    unit.ReportedErrors.insert(unit.ReportedErrors.end(), unit.CurrentErrors.begin(),
-                               unit.CurrentErrors.end());
+    for (const std::string& line : unit.CurrentErrors) unit.ReportedErrors.Add(line);
     unit.CurrentErrors.clear();
 }
 
 void AddErrorLineOnce(TXSDClass& Node, const std::string& Line, const std::string& Name,
                       int ItemIndex) {
     TXSDUnitState& unit = XSDUnitState();
-    if (std::find(unit.ReportedErrors.begin(), unit.ReportedErrors.end(), Line) !=
-        unit.ReportedErrors.end())
-        return;
+    if (unit.ReportedErrors.Contains(Line)) return;
     unit.CurrentErrors.push_back(Line);
     ReportNodeErrors(Node, Name, &Node, ItemIndex);
 }

@@ -18,10 +18,12 @@
 #include "platform/codepage.h"
 #include "platform/date_time.h"
 #include "platform/float_format.h"
+#include "platform/text_trim.h"
 
 namespace qo::lib {
 
 using platform::IniStrings;
+using platform::Trim;
 
 namespace {
 
@@ -70,13 +72,6 @@ platform::FormatSettings IniFormatSettings() {
     fs.ShortDateFormat = "dd-MM-yyyy";
     fs.ShortTimeFormat = "hh:mm:ss";
     return fs;
-}
-
-std::string Trim(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return std::string(s.substr(b, e - b));
 }
 
 std::string NameOf(const std::string& line) {

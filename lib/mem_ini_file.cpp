@@ -9,19 +9,14 @@
 #include "platform/date_time.h"
 #include "platform/float_format.h"
 #include "platform/text_case.h"
+#include "platform/text_trim.h"
 
 namespace qo::lib {
 
 using platform::IniStrings;
+using platform::Trim;
 
 namespace {
-
-std::string Trim(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return std::string(s.substr(b, e - b));
-}
 
 std::string NameOf(const std::string& line) {
     const std::size_t eq = line.find('=');

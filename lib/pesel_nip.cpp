@@ -5,8 +5,11 @@
 #include <string>
 
 #include "platform/codepage.h"
+#include "platform/text_trim.h"
 
 namespace qo::lib {
+
+using platform::Trim;
 
 namespace {
 
@@ -27,20 +30,16 @@ bool IsNipShape(std::u32string_view s) {
     return false;
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-    return text;
-}
-
 }  // namespace
 
 platform::TDateTime PeselToBirthDate(std::string_view text) {
-    text = TrimBlanks(text);
-    if (text.size() < 6 || text.size() > 11 ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    const std::string digits = Trim(text);
+    if (digits.size() < 6 || digits.size() > 11 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return 0;
-    const auto pair = [&](std::size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); };
+    const auto pair = [&](std::size_t at) {
+        return (digits[at] - '0') * 10 + (digits[at + 1] - '0');
+    };
     int year = pair(0);
     int month = pair(2);
     const int day = pair(4);

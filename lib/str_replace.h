@@ -12,4 +12,8 @@ namespace qo::lib {
 std::string StrReplace(std::string_view text, std::string_view oldPattern,
                        std::string_view newPattern);
 
+// Replaces every occurrence of `from` by `to`, left to right without overlaps; an empty `from`
+// changes nothing.
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
+
 }  // namespace qo::lib

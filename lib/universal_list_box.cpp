@@ -5,9 +5,12 @@
 
 #include "lib/orvik_form.h"
 #include "platform/text_case.h"
+#include "platform/text_trim.h"
 #include "platform/ui/app.h"
 
 namespace qo::lib {
+
+using platform::Trim;
 
 namespace ui = platform::ui;
 
@@ -16,13 +19,6 @@ namespace {
 int Indentation(const std::string& entry) {
     return static_cast<int>(
         std::find_if(entry.begin(), entry.end(), [](char c) { return c != ' '; }) - entry.begin());
-}
-
-std::string Trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(first, last - first + 1));
 }
 
 struct Placement {
@@ -342,10 +338,10 @@ void TForm_UniversalListBox::SelectByIndex(int index) {
 }
 
 void TForm_UniversalListBox::SelectByText(std::string_view text) {
-    const std::string wanted = platform::AnsiUpperCase(Trimmed(text));
+    const std::string wanted = platform::AnsiUpperCase(Trim(text));
     int position = -1;
     for (std::size_t i = 0; i < FStrings.size(); ++i) {
-        if (platform::AnsiUpperCase(Trimmed(FStrings[i])) == wanted) {
+        if (platform::AnsiUpperCase(Trim(FStrings[i])) == wanted) {
             position = static_cast<int>(i);
             break;
         }

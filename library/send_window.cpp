@@ -1,5 +1,7 @@
 #include "library/send_window.h"
 
+#include "library/edit_podpis_form.h"
+
 #include <algorithm>
 
 #include "formmodel/export_values.h"
@@ -67,6 +69,21 @@ std::string Trim(std::string_view text) {
     while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
     while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
     return std::string(text.substr(b, e - b));
+}
+
+// The form model's fixed formats: dates "yyyy-MM-dd", decimal point ".".
+platform::FormatSettings XmlFormat() {
+    platform::FormatSettings f = platform::DefaultFormatSettings();
+    f.DateSeparator = '-';
+    f.ShortDateFormat = "yyyy-MM-dd";
+    f.DecimalSeparator = '.';
+    f.ThousandSeparator.clear();
+    return f;
+}
+
+// An amount with two decimals and a point.
+std::string AmountText(platform::Currency amount) {
+    return platform::FormatFloat("0.00", static_cast<double>(amount.Scaled) / 10000.0, XmlFormat());
 }
 
 std::string ExportText(formmodel::TVariantList& values, std::string_view name) {
@@ -141,6 +158,7 @@ void TSelectFormulToSend_Form::BuildControls() {
     Add<ui::Label>("Label8").caption = "(potrzebny Acrobat Reader)";
     b_WiecejInfo.caption = "Więcej &informacji >>";
     b_GetStatus.caption = "Ponownie sprawdź &status >>";
+    b_GetStatus.on_click = [this](ui::Button&) { b_GetStatusClick(); };
     b_UPOPrint.caption = "Wydrukuj \"&UPO\"";
     b_usun.caption = "U&suń";
     b_Close.caption = "Zamknij";
@@ -185,7 +203,7 @@ void TSelectFormulToSend_Form::BuildControls() {
         });
     };
     DBGrid1.on_get_cell_text = [this](ui::DataGrid& grid, int col, int row, std::string& text) {
-        const std::string& field = grid.ShownColumns()[col].field_name;
+        const std::string field = grid.ShownColumns()[col].field_name;
         Data.WithRecord(row + 1, [&] {
             if (field == "TEST") {
                 const platform::Field& status = Data.FieldByName("StatusNo");
@@ -214,7 +232,9 @@ void TSelectFormulToSend_Form::BuildControls() {
     menu.Add("menu_TylkopokadaneXML", "Tylko pokaż dane XML");
     menu.Add("menu_TrybTestowy", "Tryb testowy");
     menu.Add("menu_PokaWiecej", "Pokaż więcej informacji");
-    menu.Add("menu_SprawdzStatus", "Sprawdź status");
+    menu.Add("menu_SprawdzStatus", "Sprawdź status").on_click = [this](ui::MenuItem&) {
+        b_GetStatusClick();
+    };
     menu.Add("menu_KopiujDoSchowka", "Kopiuj do schowka");
     menu.Add("menu_OtworzUPO", "Otwórz UPO");
     menu.Add("menu_WydrukWlasnyUPO", "Wydruk własny UPO");
@@ -345,6 +365,9 @@ void TSelectFormulToSend_Form::WireBuilder() {
         }
     };
     b.OnProcessMessages = [](formmodel::TDataXSDXML*) { ui::App().ProcessMessages(); };
+    b.OnGetNextForm = [this](formmodel::TDataXSDXML* builder, TFormulData*& form) {
+        return GetNextFormInPack(builder, form);
+    };
     b.OnEditMemo = [this](formmodel::TDataXSDXML*, const std::string& Caption, std::string& Lines) {
         return TEditMemo_Form::Edit(this, Caption, Lines);
     };
@@ -820,11 +843,8 @@ void TSelectFormulToSend_Form::ReportXMLErrors(bool Send, TFormulData* Form) {
     }
 }
 
-bool TSelectFormulToSend_Form::ChooseSigningMode(TFormulData* Form, platform::StringList& XMLList,
-                                                 platform::StringList& UserXMLList,
-                                                 platform::StringList& BlockList) {
+platform::StringList TSelectFormulToSend_Form::AuthorizationList(TFormulData* Form) {
     formmodel::TVariantList& exports = FDataXSDXML->ExportValues();
-    if (!FUseAuthenticationData || !exports.IsKey("JESTBEZPODPISU")) return true;
     platform::StringList auth;
     auth.SetDelimiter(',');
     auth.SetQuoteChar('"');
@@ -832,77 +852,114 @@ bool TSelectFormulToSend_Form::ChooseSigningMode(TFormulData* Form, platform::St
     auth.SetDelimitedText(FExtAuthenticationData);
     if (auth.IndexOfName("KWOTAPOP") < 0) auth.SetDelimitedText(auth.Values(Form->ID()));
     auto value = [&](const char* name) { return auth.Values(name); };
-    auto set = [&](const char* name, const std::string& v) {
-        const int i = auth.IndexOfName(name);
-        if (i >= 0)
-            auth.SetValueFromIndex(i, v);
-        else
-            auth.Add(std::string(name) + "=" + v);
-    };
     if (value("NIP").empty() && value("PESEL").empty()) {
-        set("NIP", ExportText(exports, "NIP"));
-        set("PESEL", ExportText(exports, "PESEL"));
+        SetAuthValue(auth, "NIP", ExportText(exports, "NIP"));
+        SetAuthValue(auth, "PESEL", ExportText(exports, "PESEL"));
     }
-    if (value("NAZWISKO").empty()) set("NAZWISKO", ExportText(exports, "NAZWISKO"));
-    if (value("IMIE1").empty()) set("IMIE1", ExportText(exports, "IMIE1"));
+    if (value("NAZWISKO").empty()) SetAuthValue(auth, "NAZWISKO", ExportText(exports, "NAZWISKO"));
+    if (value("IMIE1").empty()) SetAuthValue(auth, "IMIE1", ExportText(exports, "IMIE1"));
     if (value("DATAUR").empty()) {
         platform::Variant v;
         if (exports.GetVariantByName("DATAUR", v) == formmodel::TVLStatus::svl_OK && !v.IsEmpty() &&
             !v.IsNull())
-            set("DATAUR", platform::FormatDateTime("yyyy-mm-dd", v.ToDate()));
+            SetAuthValue(auth, "DATAUR", platform::FormatDateTime("yyyy-mm-dd", v.ToDate()));
     }
     if (value("DATAUR") == "1899-12-30") auth.Delete(auth.IndexOfName("DATAUR"));
-    set("OPIS", ExportText(exports, "OPISBEZPODPISU"));
+    SetAuthValue(auth, "OPIS", ExportText(exports, "OPISBEZPODPISU"));
     const bool wspolne =
         OnGetSposobOpodatkowania && OnGetSposobOpodatkowania(Form) == so_wspolneMalzonkow;
-    set("CZYWSPOLNEZEZNANIE", wspolne ? "-1" : "0");
+    SetAuthValue(auth, "CZYWSPOLNEZEZNANIE", wspolne ? "-1" : "0");
     for (const char* name : {"NIP", "PESEL"})
-        set(name, formmodel::NormalizeWhiteSpace(Trim(ReplaceAll(value(name), "-", "")), true));
+        SetAuthValue(auth, name,
+                     formmodel::NormalizeWhiteSpace(Trim(ReplaceAll(value(name), "-", "")), true));
     for (const char* name : {"NAZWISKO", "IMIE1"})
-        set(name, formmodel::NormalizeWhiteSpace(Trim(value(name)), true));
-    platform::FormatSettings xmlDates = platform::DefaultFormatSettings();
-    xmlDates.DateSeparator = '-';
-    xmlDates.ShortDateFormat = "yyyy-MM-dd";
-    xmlDates.DecimalSeparator = '.';
-    xmlDates.ThousandSeparator.clear();
-    if (value("KWOTAPOP").empty()) {
-        TEditPodpis_Form dialog(this);
-        dialog.SetKwotaPop(FGetKwotaPop.get());
-        dialog.HtmlLabel1.LoadFromString(ExportText(exports, "OPISBEZPODPISU"));
-        dialog.SetWspolneZeznanie(wspolne);
-        dialog.SetDaneAutoryzujace(auth.Text());
-        if (dialog.ShowModal() != ui::ModalResult::OK) {
-            AddRaportLine(
-                "<b><font color=\"Red\">Wysłanie danych zostało przerwane przez "
-                "użytkownika!</font></b>");
-            Box("Wysłanie zeznania " + Quoted(Form->ShortCaption()) +
-                    " zostało przerwane przez użytkownika!",
-                SendModeCaption(), ui::kMbIconError);
-            return false;
-        }
-        if (!dialog.bezPodpisu) return true;
-        const platform::Currency amount =
-            dialog.DataKwota ? platform::Currency::FromDouble(dialog.DataKwota->AsCurrency())
-                             : platform::Currency{};
-        exports.Add("KWOTAPOP", platform::Variant(amount));
-        for (const char* name : {"NIP", "PESEL", "NAZWISKO", "IMIE1"})
-            set(name, formmodel::NormalizeWhiteSpace(ExportText(exports, name), true));
-        set("DATAUR", dialog.eDataUr.date
-                          ? platform::FormatDateTime("yyyy-mm-dd", *dialog.eDataUr.date)
-                          : std::string());
-        set("KWOTAPOP", platform::FormatFloat("0.00", amount.ToDouble(), xmlDates));
-    }
+        SetAuthValue(auth, name, formmodel::NormalizeWhiteSpace(Trim(value(name)), true));
+    return auth;
+}
+
+void TSelectFormulToSend_Form::SetAuthValue(platform::StringList& auth, const char* name,
+                                            const std::string& v) {
+    const int i = auth.IndexOfName(name);
+    if (i >= 0)
+        auth.SetValueFromIndex(i, v);
+    else
+        auth.Add(std::string(name) + "=" + v);
+}
+
+void TSelectFormulToSend_Form::AppendAuthorizationData(const platform::StringList& auth,
+                                                       platform::StringList& XMLList,
+                                                       platform::StringList& UserXMLList,
+                                                       platform::StringList& BlockList) {
     formmodel::TExportValuesRec rec(FDataXSDXML.get());
-    rec.SetIMIE(Trim(value("IMIE1")));
-    rec.SetNAZWISKO(Trim(value("NAZWISKO")));
+    rec.SetIMIE(Trim(auth.Values("IMIE1")));
+    rec.SetNAZWISKO(Trim(auth.Values("NAZWISKO")));
     platform::TDateTime born = 0;
-    if (platform::TryStrToDate(value("DATAUR"), born, xmlDates)) rec.SetDATAUR(born);
-    rec.SetNIP(Trim(value("NIP")));
-    rec.SetPESEL(Trim(value("PESEL")));
+    const platform::FormatSettings xmlFormat = XmlFormat();
+    if (platform::TryStrToDate(auth.Values("DATAUR"), born, xmlFormat)) rec.SetDATAUR(born);
+    rec.SetNIP(Trim(auth.Values("NIP")));
+    rec.SetPESEL(Trim(auth.Values("PESEL")));
     platform::Currency amount{};
-    platform::TryStrToCurr(value("KWOTAPOP"), amount, xmlDates);
+    platform::TryStrToCurr(auth.Values("KWOTAPOP"), amount, xmlFormat);
     rec.SetKwotaPOP(amount);
     FDataXSDXML->AppendPodpis(&rec, XMLList, UserXMLList, BlockList);
+}
+
+TSigningChoice TSelectFormulToSend_Form::AskSigningMode(TFormulData* Form,
+                                                        const platform::StringList& auth,
+                                                        platform::Currency& Kwota,
+                                                        platform::TDateTime& DataUr) {
+    TEditPodpis_Form dialog(this);
+    dialog.SetKwotaPop(FGetKwotaPop.get());
+    dialog.HtmlLabel1.LoadFromString(ExportText(FDataXSDXML->ExportValues(), "OPISBEZPODPISU"));
+    dialog.SetWspolneZeznanie(OnGetSposobOpodatkowania &&
+                              OnGetSposobOpodatkowania(Form) == so_wspolneMalzonkow);
+    dialog.SetDaneAutoryzujace(auth.Text());
+    if (dialog.ShowModal() != ui::ModalResult::OK) {
+        AddRaportLine(
+            "<b><font color=\"Red\">Wysłanie danych zostało przerwane przez "
+            "użytkownika!</font></b>");
+        Box("Wysłanie zeznania " + Quoted(Form->ShortCaption()) +
+                " zostało przerwane przez użytkownika!",
+            SendModeCaption(), ui::kMbIconError);
+        return TSigningChoice::Cancelled;
+    }
+    if (!dialog.bezPodpisu) return TSigningChoice::Signature;
+    Kwota = platform::Currency::FromDouble(dialog.DataKwota->AsCurrency());
+    DataUr = dialog.eDataUr.date.value_or(0);
+    return TSigningChoice::Authorization;
+}
+
+bool TSelectFormulToSend_Form::ChooseSigningMode(TFormulData* Form, platform::StringList& XMLList,
+                                                 platform::StringList& UserXMLList,
+                                                 platform::StringList& BlockList) {
+    formmodel::TVariantList& exports = FDataXSDXML->ExportValues();
+    if (!FUseAuthenticationData || !exports.IsKey("JESTBEZPODPISU")) return true;
+    platform::StringList auth = AuthorizationList(Form);
+    if (!auth.Values("KWOTAPOP").empty()) {
+        AppendAuthorizationData(auth, XMLList, UserXMLList, BlockList);
+        return true;
+    }
+    platform::Currency kwota{};
+    platform::TDateTime born = 0;
+    switch (AskSigningMode(Form, auth, kwota, born)) {
+        case TSigningChoice::Cancelled:
+            return false;
+        case TSigningChoice::Signature:
+            return true;
+        case TSigningChoice::Authorization:
+            break;
+    }
+    exports.SetVariantByName("KWOTAPOP", platform::Variant(kwota));
+    // The identifiers lose their hyphens here too: the block takes digits only.
+    for (const char* name : {"NIP", "PESEL"})
+        SetAuthValue(auth, name,
+                     formmodel::NormalizeWhiteSpace(
+                         Trim(ReplaceAll(ExportText(exports, name), "-", "")), true));
+    for (const char* name : {"NAZWISKO", "IMIE1"})
+        SetAuthValue(auth, name, formmodel::NormalizeWhiteSpace(ExportText(exports, name), true));
+    SetAuthValue(auth, "DATAUR", platform::FormatDateTime("yyyy-mm-dd", born));
+    SetAuthValue(auth, "KWOTAPOP", AmountText(kwota));
+    AppendAuthorizationData(auth, XMLList, UserXMLList, BlockList);
     return true;
 }
 
@@ -1095,25 +1152,6 @@ void TSelectFormulToSend_Form::TworzXML(bool Send, const TFormulEntries& List, b
     FDataXSDXML->ListaInfoXML().Clear();
     FEDeklaracje[testRun ? 1 : 0].reset();
     FListaPominietych.clear();
-}
-
-void TSelectFormulToSend_Form::TworzXMLe(bool Send, const TFormulEntries& List,
-                                         std::vector<std::pair<TFormulData*, std::string>>& Result,
-                                         IProgressbarEvent* Progress, bool Silent) {
-    Result.clear();
-    TrybSeryjny = true;
-    const int count = static_cast<int>(List.size());
-    for (int i = 0; i < count; ++i) {
-        if (Progress) {
-            QO_Boolean abort = 0;
-            Progress->lpVtbl->OnProgress(Progress, 0, count, i, &abort, 0);
-            if (abort) break;
-        }
-        std::vector<std::string> one;
-        TworzXML(Send, {List[i]}, Silent, one);
-        for (std::string& xml : one) Result.emplace_back(List[i].Form, std::move(xml));
-    }
-    TrybSeryjny = false;
 }
 
 void TSelectFormulToSend_Form::SetBezPakietowZbiorczych(bool Value) {

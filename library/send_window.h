@@ -12,8 +12,11 @@
 #include "include/QendroOrvikLib.h"
 #include "library/com_ptr.h"
 #include "library/edeklaracje.h"
+#include "library/formul_in_pack_list.h"
 #include "library/send_log.h"
+#include "platform/currency.h"
 #include "platform/data_set.h"
+#include "platform/date_time.h"
 #include "platform/ui/control.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/menu.h"
@@ -39,6 +42,8 @@ using TCzyToJestKorektaZeznaniaEvent = std::function<bool(formmodel::TFormulData
 using TGetTerminRozliczeniaEvent = std::function<platform::TDateTime(formmodel::TFormulData*)>;
 using TGetSposobOpodatkowaniaEvent = std::function<int(formmodel::TFormulData*)>;
 inline constexpr int so_brakDanych = 0;
+// What the signing-mode dialog was closed with.
+enum class TSigningChoice { Cancelled, Signature, Authorization };
 inline constexpr int so_wspolneMalzonkow = 2;
 
 // The send window: the forms of the run as a tree, the send log of the selected form in a grid,
@@ -76,6 +81,9 @@ public:
     bool OdczytajStatus(TEDeklaracje* binding, const std::string& ref, int& status,
                         std::string& statusTx, std::string& errors);
     void b_GetStatusClick();
+    // The builder's question for the next form of a package.
+    formmodel::TGetNextFormResult GetNextFormInPack(formmodel::TDataXSDXML* DataXSDXML,
+                                                    formmodel::TFormulData*& Form);
     TEDeklaracje* DajEDeklaracje(bool test);
     // One form: its declaration XML (empty when none was made).
     std::string TworzXML(bool Send, formmodel::TFormulData* Form, bool Silent);
@@ -165,6 +173,20 @@ private:
     void AddReportHeader();
     bool ChooseSigningMode(formmodel::TFormulData* Form, platform::StringList& XMLList,
                            platform::StringList& UserXMLList, platform::StringList& BlockList);
+    // The authorization data of a form: the host's entries completed from the builder's export
+    // values and normalised.
+    platform::StringList AuthorizationList(formmodel::TFormulData* Form);
+    static void SetAuthValue(platform::StringList& auth, const char* name, const std::string& v);
+    void AppendAuthorizationData(const platform::StringList& auth, platform::StringList& XMLList,
+                                 platform::StringList& UserXMLList,
+                                 platform::StringList& BlockList);
+    // The authorization step of a several-documents run; false when the user cancelled.
+    bool SeveralAuthorization(formmodel::TFormulData* Form, platform::StringList& XMLList,
+                              platform::StringList& UserXMLList, platform::StringList& BlockList,
+                              platform::StringList& Remembered, bool& SignatureChosen);
+    void RecordPackageFollowers(formmodel::TFormulData* Main);
+    TSigningChoice AskSigningMode(formmodel::TFormulData* Form, const platform::StringList& auth,
+                                  platform::Currency& Kwota, platform::TDateTime& DataUr);
     platform::ui::MsgResult Box(const std::string& Text, const std::string& Caption,
                                 unsigned Flags);
     bool MemoModified() const { return FMemoModified; }
@@ -183,6 +205,8 @@ private:
     bool FTrwaUpdateMenu = false;
     std::uint8_t FCzySaPakietyZbiorcze = 0;
     std::vector<formmodel::TFormulData*> FListaPominietych;
+    const TFormulEntries* FFormulDataList = nullptr;
+    std::unique_ptr<TFormulInPackList> FFormulInPackList;
     std::vector<TSaveNotice> FToSave;
     std::string FMemCaption;
     ComPtr<IQendroOrvikLibUPOPrint> FUPOPrint;

@@ -5,6 +5,7 @@
 
 #include "platform/registry_strings.h"
 #include "platform/registry_types.h"
+#include "platform/text_trim.h"
 
 namespace qo::platform {
 
@@ -28,14 +29,6 @@ std::string DecodeText(std::string_view bytes) {
     }
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     return std::string(bytes);
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
 }
 
 int HexDigit(char c) {
@@ -208,7 +201,8 @@ RegFileError ReadRegFile(std::string_view bytes, RegFileSink& sink) {
     bool inKey = false;
     for (++n; n < lines.size(); ++n) {
         const int lineNo = static_cast<int>(n + 1);
-        std::string_view line = Trim(lines[n]);
+        const std::string trimmed = Trim(lines[n]);
+        std::string_view line = trimmed;
         if (line.empty() || line.front() == ';') continue;
         if (line.front() == '[') {
             if (line.back() != ']') return {lineNo, "unclosed key"};
@@ -282,7 +276,7 @@ RegFileError ReadRegFile(std::string_view bytes, RegFileSink& sink) {
             std::string joined(data.substr(colon + 1));
             while (!joined.empty() && Trim(joined).size() && Trim(joined).back() == '\\' &&
                    n + 1 < lines.size()) {
-                joined = std::string(Trim(joined));
+                joined = Trim(joined);
                 joined.pop_back();
                 joined += Trim(lines[++n]);
             }

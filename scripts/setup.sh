@@ -26,4 +26,4 @@ fi
 
 build=$1; shift
 cmake -S "$here" -B "$build" "$@" >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$(nproc)" >&2

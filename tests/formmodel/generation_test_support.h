@@ -41,7 +41,7 @@ public:
         unit.ValueDefinitions.Clear();
         unit.ConditionDefinitions.Clear();
         unit.CurrentErrors.clear();
-        unit.ReportedErrors.clear();
+        unit.ReportedErrors.Clear();
         model.OnGetValue = [this](TXSDClass*, const std::string& def, std::uint16_t type, int n,
                                   bool& use, Variant& value) {
             ValueRequests.push_back({def, type, n});
@@ -74,7 +74,7 @@ public:
         unit.ValueDefinitions.Clear();
         unit.ConditionDefinitions.Clear();
         unit.CurrentErrors.clear();
-        unit.ReportedErrors.clear();
+        unit.ReportedErrors.Clear();
     }
     FakeFormOwner(const FakeFormOwner&) = delete;
     FakeFormOwner& operator=(const FakeFormOwner&) = delete;

@@ -38,6 +38,29 @@ TEST(XsdNodes, FullTitleAndRef2) {
     EXPECT_EQ(node->NodeName(), "element2");
 }
 
+TEST(XsdNodes, NameAddsCopyNumberToKindTextOnly) {
+    struct Case {
+        const char* kind;
+        int objectIndex;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"sequence", 3, "sequence3"},
+        {"sequence", 1, "sequence1"},
+        {"sequence", 0, "sequence"},
+        {"element", -1, "element"},
+        {"", 3, ""},
+        {"", -1, ""},
+    };
+    TOrvikXSDXML model;
+    for (const auto& c : cases) {
+        TXSDClass* node = model.NewObject<TXSDClass>();
+        node->FName1 = c.kind;
+        node->FObjectIndex = c.objectIndex;
+        EXPECT_EQ(node->Name(), c.name) << c.kind << "|" << c.objectIndex;
+    }
+}
+
 TEST(XsdNodes, MaxCountRaisesOnlyUnbounded) {
     struct Case {
         int maxOccurs;

@@ -190,6 +190,22 @@ TEST(SchemaWalk, Constructs) {
              ASSERT_EQ(m.BuildErrors().size(), 1u);
              EXPECT_EQ(m.BuildErrors()[0].rfind("Wybrany plik jest nieprawidlowy: ", 0), 0u);
          }},
+        {"top-level simple type's description taken once",
+         {{"main.xsd", Schema("xsd",
+                              "<xsd:simpleType name=\"TKwota\"><xsd:annotation>"
+                              "<xsd:documentation> Kwota w zł i gr </xsd:documentation>"
+                              "<xsd:documentation>z groszami</xsd:documentation></xsd:annotation>"
+                              "<xsd:restriction base=\"xsd:decimal\"/></xsd:simpleType>"
+                              "<xsd:element name=\"R\" type=\"TKwota\"><xsd:annotation>"
+                              "<xsd:documentation>Kwota</xsd:documentation></xsd:annotation>"
+                              "</xsd:element>")}},
+         [](TOrvikXSDXML& m, const std::vector<std::string>&) {
+             TXSDClass* kwota = FindClass(m, "TKwota");
+             ASSERT_NE(kwota, nullptr);
+             EXPECT_EQ(kwota->Documentation(), "Kwota w zł i gr z groszami");
+             ASSERT_NE(m.DocumentElement(), nullptr);
+             EXPECT_EQ(m.DocumentElement()->Documentation(), "Kwota");
+         }},
         {"external entities are not read",
          {{"main.xsd",
            "<?xml version=\"1.0\"?><!DOCTYPE xsd:schema [<!ENTITY e SYSTEM \"/etc/hostname\">]>"

@@ -30,5 +30,24 @@ TEST(StrReplace, SingleScanWithoutRescanningBrokenMatches) {
         EXPECT_EQ(StrReplace(c.text, c.oldPattern, c.newPattern), c.expected) << c.name;
 }
 
+TEST(ReplaceAll, EveryOccurrenceWithoutOverlaps) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* from;
+        const char* to;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"match after a broken one is found", "aab", "ab", "x", "ax"},
+        {"overlapping occurrences left to right", "aaa", "aa", "b", "ba"},
+        {"replacement is not rescanned", "ab", "a", "aa", "aab"},
+        {"empty pattern", "abc", "", "x", "abc"},
+        {"line breaks to blanks", "a\r\nb\r\n", "\r\n", " ", "a b "},
+        {"multi-byte pattern", "x\u02D9y\u02D9", "\u02D9", " ", "x y "},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReplaceAll(c.text, c.from, c.to), c.expected) << c.name;
+}
+
 }  // namespace
 }  // namespace qo::lib

@@ -212,16 +212,16 @@ int main(int argc, char** argv) {
     free(plain);
     pFree(section);
 
-    /* Several forms: one "ID=XML" line each. */
-    QO_BSTR more = B(FORM("2"));
+    /* Several forms: one "ID=XML" line each; the form accepted before is passed over. */
+    QO_BSTR more = B(FORM("2") FORM("3"));
     CHECK(main1->lpVtbl->AddData(main1, more) == QO_TRUE, "second AddData");
     QO_BSTR all = B("");
     xml = raport = NULL;
     CHECK(main1->lpVtbl->CreateXML(main1, all, &xml, &raport, QO_FALSE) == QO_TRUE,
           "CreateXML for all forms");
     char* lines = U(xml);
-    CHECK(strncmp(lines, "2001=<Deklaracja>", 17) == 0 &&
-              strstr(lines, "</Deklaracja>\r\n2002=<Deklaracja>") != NULL &&
+    CHECK(strncmp(lines, "2002=<Deklaracja>", 17) == 0 && strstr(lines, "2001=") == NULL &&
+              strstr(lines, "</Deklaracja>\r\n2003=<Deklaracja>") != NULL &&
               strcmp(lines + strlen(lines) - 15, "</Deklaracja>\r\n") == 0,
           "ID= lines");
     free(lines);

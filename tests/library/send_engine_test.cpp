@@ -4,16 +4,21 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "formmodel/zestaw_formularzy.h"
 #include "include/QendroOrvikLib.h"
 #include "lib/registry.h"
 #include "library/bstr.h"
+#include "library/send_window.h"
 #include "platform/date_time.h"
 #include "platform/ui/headless.h"
+#include "platform/ui/window.h"
 #include "tests/library/fake_engine.h"
 #include "tests/support/temp_registry.h"
 
@@ -83,8 +88,16 @@ protected:
         SetStatusTest(0);
         std::filesystem::current_path(before);
     }
-    void AddForm(const std::string& id) {
-        Arg name("ZZ1.DIGX"), body(ReadFile(kSample / "ZZ1.DIGX")), data(Form(id));
+    // The sample definition; a start script may offer sending without a qualified signature.
+    void AddForm(const std::string& id, const std::string& startScript = "",
+                 const std::string& log = "") {
+        std::string digx = ReadFile(kSample / "ZZ1.DIGX");
+        const std::string empty = "<SkryptPoczatkowy><![CDATA[]]>";
+        digx.replace(digx.find(empty), empty.size(),
+                     "<SkryptPoczatkowy><![CDATA[" + startScript + "]]>");
+        std::string text = Form(id);
+        if (!log.empty()) text += "[" + id + "]\r\nType=1\r\nzip=0\r\nData=" + log + "\r\n";
+        Arg name("ZZ1.DIGX"), body(digx), data(text);
         ASSERT_EQ(AddDigX(name.b, body.b), QO_TRUE);
         ASSERT_EQ(AddData(data.b), QO_TRUE);
     }
@@ -221,6 +234,281 @@ TEST_F(SendEngineTest, StatusIsExplainedByGatewayAndNumber) {
             << c.name;
     }
     EXPECT_TRUE(failures.empty()) << failures.front();
+}
+
+constexpr const char* kWithoutSignature =
+    "procedure Start; begin Eksport('JESTBEZPODPISU') := 1; "
+    "Eksport('OPISBEZPODPISU') := 'Bez podpisu'; Eksport('NIP') := '123-456-32-18'; "
+    "Eksport('NAZWISKO') := 'Nowak'; Eksport('IMIE1') := 'Jan'; "
+    "Eksport('PESEL') := '80051712345' end;";
+
+TEST_F(SendEngineTest, AuthorizationDataGoIntoTheSentXmlOnly) {
+    struct Case {
+        const char* name;
+        std::string hostData;
+        bool dialog;
+        std::string block;  // in the sent XML; empty: none
+    };
+    const Case cases[] = {
+        {"host amount, no dialog",
+         "NIP=1234563218,IMIE1=Anna,NAZWISKO=Kowalska,DATAUR=1980-05-17,KWOTAPOP=1234.56", false,
+         "<podp:NIP>1234563218</podp:NIP><podp:ImiePierwsze>Anna</podp:ImiePierwsze>"
+         "<podp:Nazwisko>Kowalska</podp:Nazwisko><podp:DataUrodzenia>1980-05-17</"
+         "podp:DataUrodzenia><podp:Kwota>1234.56</podp:Kwota>"},
+        {"amount typed in the dialog", "", true,
+         "<podp:NIP>1234563218</podp:NIP><podp:ImiePierwsze>Jan</podp:ImiePierwsze>"
+         "<podp:Nazwisko>Nowak</podp:Nazwisko><podp:DataUrodzenia>1980-05-17</"
+         "podp:DataUrodzenia><podp:Kwota>2500.00</podp:Kwota>"},
+    };
+    SetStatusTest(1);
+    for (const Case& c : cases) {
+        Clear();
+        engine.Set("add", "1");
+        AddForm("2001", kWithoutSignature);
+        int shown = 0;
+        ui.OnModal("TEditPodpis_Form", [&](platform::ui::Window& w) {
+            ++shown;
+            auto& amount = w.Get<platform::ui::Edit>("e_Kwota");
+            amount.SetFocus();
+            amount.Type("2 500");
+            w.Get<platform::ui::Button>("BitBtn1").Click();
+        });
+        Arg id("2001"), auth(c.hostData);
+        QO_BSTR xml = nullptr, raport = nullptr;
+        const int sentBefore = Count("ShowWizardNew");
+        EXPECT_EQ(CreateXMLAndSend(id.b, &xml, &raport, QO_FALSE, QO_TRUE, auth.b, 1, nullptr),
+                  QO_TRUE)
+            << c.name;
+        Take(xml);
+        Take(raport);
+        EXPECT_EQ(shown, c.dialog ? 1 : 0) << c.name;
+        EXPECT_EQ(Count("ShowWizardNew") - sentBefore, 1) << c.name;
+        const std::string sent = engine.Xml(Count("AddXMLEx(") - 1);
+        EXPECT_NE(sent.find(c.block), std::string::npos) << c.name << ": " << sent;
+        QO_BSTR data = nullptr;
+        ASSERT_EQ(GetData(id.b, &data, 0), QO_TRUE);
+        const std::string section = Take(data);
+        EXPECT_NE(section.find("idRef=REF-"), std::string::npos) << c.name;
+        EXPECT_EQ(section.find("DaneAutoryzujace"), std::string::npos) << c.name;
+        EXPECT_EQ(section.find("podp:Kwota"), std::string::npos) << c.name;
+    }
+    EXPECT_TRUE(failures.empty()) << failures.front();
+}
+
+TEST_F(SendEngineTest, CancelledSigningModeSendsNothing) {
+    SetStatusTest(1);
+    AddForm("2001", kWithoutSignature);
+    ui.OnModal("TEditPodpis_Form",
+               [](platform::ui::Window& w) { w.Get<platform::ui::Button>("BitBtn3").Click(); });
+    ui.AnswerBox("", "zostało przerwane przez użytkownika!", platform::ui::MsgResult::OK);
+    Arg id("2001"), auth("");
+    QO_BSTR xml = nullptr, raport = nullptr;
+    EXPECT_EQ(CreateXMLAndSend(id.b, &xml, &raport, QO_FALSE, QO_TRUE, auth.b, 1, nullptr),
+              QO_FALSE);
+    Take(xml);
+    EXPECT_NE(Take(raport).find("Wysłanie danych zostało przerwane przez użytkownika!"),
+              std::string::npos);
+    EXPECT_EQ(engine.Log(), "");
+}
+
+// A host progress callback that breaks off at a given position (-1: never).
+struct Progress : IProgressbarEvent {
+    static const IProgressbarEventVtbl table;
+    explicit Progress(int abortAt) : abortAt(abortAt) { lpVtbl = &table; }
+    int abortAt;
+    std::vector<int> positions;
+};
+const IProgressbarEventVtbl Progress::table = {
+    [](IProgressbarEvent*, const QO_GUID*, void**) -> QO_HRESULT { return QO_E_NOINTERFACE; },
+    [](IProgressbarEvent*) -> uint32_t { return 2; },
+    [](IProgressbarEvent*) -> uint32_t { return 1; },
+    [](IProgressbarEvent* self, int32_t, int32_t, int32_t Position, QO_Boolean* Abort, int32_t) {
+        auto* p = static_cast<Progress*>(self);
+        p->positions.push_back(Position);
+        if (Position == p->abortAt) *Abort = 1;
+    },
+};
+
+TEST_F(SendEngineTest, SeveralDocumentsGoInOneEngineRun) {
+    const std::string accepted =
+        "\"idRef=R1,czas=30-04-24 13:05:09,statusNo=200,statusTx=Przyjęto,test=0,XML=<a/>,"
+        "CzyKorekta=0,Uzasadnienie=,UPO=\"";
+    struct Case {
+        const char* name;
+        bool accepted;
+        int abortAt;
+        int adds;
+        std::string report;
+        std::vector<int> positions;
+    };
+    const Case cases[] = {
+        {"two unsent forms", false, -1, 2, "KONIEC wysyłania danych", {0, 1, 2}},
+        {"all accepted before",
+         true,
+         -1,
+         0,
+         "Pominięcie wcześniej wysłanego (status:200) formularza: ",
+         {0, 1, 2}},
+        {"broken off before the first",
+         false,
+         0,
+         0,
+         "Tworzenie danych zostało przerwane przez użytkownika.",
+         {0}},
+    };
+    SetStatusTest(1);
+    for (const Case& c : cases) {
+        Clear();
+        engine.Set("add", "1");
+        AddForm("2001", "", c.accepted ? accepted : "");
+        AddForm("2002", "", c.accepted ? accepted : "");
+        const std::string logBefore = engine.Log();
+        Progress progress(c.abortAt);
+        Arg all(""), auth("");
+        QO_BSTR xml = nullptr, raport = nullptr;
+        CreateXMLAndSend(all.b, &xml, &raport, QO_FALSE, QO_FALSE, auth.b, 1, &progress);
+        Take(xml);
+        const std::string report = Take(raport);
+        const std::string log = engine.Log().substr(logBefore.size());
+        int adds = 0;
+        for (size_t at = log.find("AddXMLEx("); at != std::string::npos;
+             at = log.find("AddXMLEx(", at + 1))
+            ++adds;
+        EXPECT_EQ(adds, c.adds) << c.name << "\n" << log;
+        EXPECT_EQ(log.find("ShowWizardNew") != std::string::npos, c.adds > 0) << c.name;
+        EXPECT_NE(report.find(c.report), std::string::npos) << c.name << ": " << report;
+        EXPECT_EQ(progress.positions, c.positions) << c.name;
+        if (c.adds == 2) {
+            for (const char* id : {"2001", "2002"}) {
+                Arg form(id);
+                QO_BSTR data = nullptr;
+                ASSERT_EQ(GetData(form.b, &data, 0), QO_TRUE);
+                EXPECT_NE(Take(data).find("idRef=REF-"), std::string::npos) << c.name << id;
+            }
+        }
+    }
+    EXPECT_TRUE(failures.empty()) << failures.front();
+}
+
+TEST_F(SendEngineTest, OneTaxpayerIsAskedForTheAmountOnce) {
+    SetStatusTest(1);
+    AddForm("2001", kWithoutSignature);
+    AddForm("2002", kWithoutSignature);
+    int shown = 0;
+    ui.OnModal("TEditPodpis_Form", [&](platform::ui::Window& w) {
+        ++shown;
+        auto& amount = w.Get<platform::ui::Edit>("e_Kwota");
+        amount.SetFocus();
+        amount.Type("700");
+        w.Get<platform::ui::Button>("BitBtn1").Click();
+    });
+    Arg all(""), auth("");
+    QO_BSTR xml = nullptr, raport = nullptr;
+    CreateXMLAndSend(all.b, &xml, &raport, QO_FALSE, QO_TRUE, auth.b, 1, nullptr);
+    Take(xml);
+    Take(raport);
+    EXPECT_EQ(shown, 1);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NE(engine.Xml(i).find("<podp:Kwota>700.00</podp:Kwota>"), std::string::npos)
+            << engine.Xml(i);
+    EXPECT_TRUE(failures.empty()) << failures.front();
+}
+
+TEST_F(SendEngineTest, TwoFormsOfOnePackageMakeOneDocument) {
+    SetStatusTest(1);
+    // The collective definition takes every further form of the package.
+    std::string collective = ReadFile(kSample / "ZZ1.DIGX");
+    const std::string empty = "<SkryptPoczatkowy><![CDATA[]]>";
+    collective.replace(collective.find(empty), empty.size(),
+                       "<SkryptPoczatkowy><![CDATA[procedure Start; begin while NextForm do ; "
+                       "end;]]>");
+    Arg name("ZZ1.DIGX"), body(ReadFile(kSample / "ZZ1.DIGX"));
+    Arg nameZ("ZZ1Z.DIGX"), bodyZ(collective);
+    ASSERT_EQ(AddDigX(name.b, body.b), QO_TRUE);
+    ASSERT_EQ(AddDigX(nameZ.b, bodyZ.b), QO_TRUE);
+    const std::string follower =
+        "\"idRef=OLD,czas=30-04-24 13:05:09,statusNo=400,statusTx=Odrzucony,test=1,XML=<a/>,"
+        "CzyKorekta=0,Uzasadnienie=,UPO=\"";
+    for (const auto& [id, log] : {std::pair{"2001", ""}, {"2002", follower.c_str()}}) {
+        std::string text = Form(id) + "DIGXNameZ=ZZ1Z\r\nPackID=P1\r\n";
+        if (*log) text += "[" + std::string(id) + "]\r\nType=1\r\nzip=0\r\nData=" + log + "\r\n";
+        Arg data(text);
+        ASSERT_EQ(AddData(data.b), QO_TRUE);
+    }
+    Arg all(""), auth("");
+    QO_BSTR xml = nullptr, raport = nullptr;
+    EXPECT_EQ(CreateXMLAndSend(all.b, &xml, &raport, QO_FALSE, QO_FALSE, auth.b, 1, nullptr),
+              QO_TRUE);
+    Take(xml);
+    const std::string report = Take(raport);
+    EXPECT_EQ(Count("AddXMLEx("), 1) << engine.Log();
+    EXPECT_NE(engine.Log().find("AddXMLEx(\"Paczka formularzy. Pierwszy w \"paczce\": "),
+              std::string::npos)
+        << engine.Log();
+    EXPECT_NE(report.find("Dodanie do \"paczki\" kolejnego formularza: "), std::string::npos)
+        << report;
+    Arg second("2002");
+    QO_BSTR data = nullptr;
+    ASSERT_EQ(GetData(second.b, &data, 0), QO_TRUE);
+    const std::string section = Take(data);
+    // The follower's last row now points at the main form.
+    EXPECT_NE(section.find("idRef=REF-1"), std::string::npos) << section;
+    EXPECT_NE(section.find("Dane XML są zapamiętane w formularzu: 2001 - "), std::string::npos)
+        << section;
+    EXPECT_EQ(section.find("idRef=OLD"), std::string::npos) << section;
+    EXPECT_TRUE(failures.empty()) << failures.front();
+}
+
+TEST_F(SendEngineTest, StatusCommandAsksForAReferenceWhenTheLogHasNone) {
+    struct Case {
+        const char* name;
+        bool select;
+        std::optional<std::string> typed;  // answer of the reference question
+        std::string errors;                // the engine's error text, in Windows-1250
+        std::string box;                   // empty: none
+        std::string row;                   // in the stored log; empty: nothing stored
+    };
+    const Case cases[] = {
+        {"nothing selected", false, std::nullopt, "",
+         "Proszę wybrać zeznanie do sprawdzenia statusu.", ""},
+        {"question cancelled", true, std::nullopt, "", "", ""},
+        {"reference typed", true, "REF-9", "", "", "idRef=REF-9"},
+        {"engine fails", true, "?7",
+         "Brak po\xB3\xB9"
+         "czenia",
+         "Wystąpił błąd \"Brak połączenia\" w czasie odczytywania numeru statusu !", ""},
+    };
+    SetStatusTest(1);
+    for (const Case& c : cases) {
+        formmodel::TZestawFormularzy set;
+        platform::StringList lines;
+        lines.SetText(Form("2001") + Form("2002"));
+        set.LoadFromStrings(lines);
+        std::map<std::string, std::string> logs;
+        TSelectFormulToSend_Form window;
+        window.FShowRaport = false;
+        window.StatusTest = true;
+        window.OnLoadData = [&](const std::string& id, std::string& data) { data = logs[id]; };
+        window.OnSaveData = [&](const std::string&, const std::string& id, const std::string& data,
+                                const std::string&, const std::string&) { logs[id] = data; };
+        window.SetFormulList({{"A", set.Items(0)}, {"B", set.Items(1)}});
+        if (c.select) window.ListBox1.Select(window.ListBox1.NodeAt(0));
+        if (c.select) ui.AnswerInput("Odczytywanie statusu danych zeznania", c.typed);
+        if (!c.box.empty()) ui.AnswerBox("", c.box, platform::ui::MsgResult::OK);
+        engine.Set("errors", c.errors);
+        engine.Set("status", "200");
+        const std::string before = engine.Log();
+        window.b_GetStatus.Click();
+        EXPECT_EQ(engine.Log().size() > before.size(), c.typed.has_value()) << c.name;
+        if (c.row.empty()) {
+            EXPECT_EQ(logs["2001"], "") << c.name;
+        } else {
+            EXPECT_NE(logs["2001"].find(c.row), std::string::npos) << c.name << logs["2001"];
+            EXPECT_NE(logs["2001"].find("statusNo=200"), std::string::npos) << c.name;
+        }
+        EXPECT_TRUE(failures.empty()) << c.name << ": " << failures.front();
+        failures.clear();
+    }
 }
 
 }  // namespace

@@ -1,6 +1,13 @@
 // qohost: a small host program for people and tests.
 //   qohost create --data FORMS.ini --digx DIR [--id ID] [--lib PATH]
 // prints the declaration XML on standard output and the report on standard error.
+//   qohost send --data FORMS.ini --digx DIR [--id ID] [--test] [--auth TEXT] [--one-status]
+//               [--save FILE] [--lib PATH]
+// creates, signs and sends through the submission engine; the XML goes to standard output, the
+// report to standard error, and with --id and --save the form's updated data to FILE.
+//   qohost status --ref REF [--test] [--one-status] [--lib PATH]
+// reads a sent document's status: its number and text on standard output, the report on
+// standard error.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -21,6 +28,10 @@ struct Library {
     decltype(&::AddData) AddData = nullptr;
     decltype(&::AddDigX) AddDigX = nullptr;
     decltype(&::CreateXML) CreateXML = nullptr;
+    decltype(&::CreateXMLAndSend) CreateXMLAndSend = nullptr;
+    decltype(&::ReadStatus) ReadStatus = nullptr;
+    decltype(&::SetStatusTest) SetStatusTest = nullptr;
+    decltype(&::GetData) GetData = nullptr;
     decltype(&::Clear) Clear = nullptr;
     decltype(&::qo_SysAllocStringLen) Alloc = nullptr;
     decltype(&::qo_SysFreeString) Free = nullptr;
@@ -43,6 +54,8 @@ struct Library {
         }
         return Find(AddData, "AddData") && Find(AddDigX, "AddDigX") &&
                Find(CreateXML, "CreateXML") && Find(Clear, "Clear") &&
+               Find(CreateXMLAndSend, "CreateXMLAndSend") && Find(ReadStatus, "ReadStatus") &&
+               Find(SetStatusTest, "SetStatusTest") && Find(GetData, "GetData") &&
                Find(Alloc, "qo_SysAllocStringLen") && Find(Free, "qo_SysFreeString") &&
                Find(Len, "qo_SysStringLen");
     }
@@ -137,7 +150,10 @@ bool ReadFile(const std::filesystem::path& path, std::string& text) {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: qohost create --data FORMS.ini --digx DIR [--id ID] [--lib PATH]\n");
+                 "usage: qohost create --data FORMS.ini --digx DIR [--id ID] [--lib PATH]\n"
+                 "       qohost send --data FORMS.ini --digx DIR [--id ID] [--test] [--auth TEXT]\n"
+                 "                   [--one-status] [--save FILE] [--lib PATH]\n"
+                 "       qohost status --ref REF [--test] [--one-status] [--lib PATH]\n");
     return 2;
 }
 
@@ -162,31 +178,83 @@ std::string FormDataText(const std::string& bytes) {
     return Narrow(wide.data(), wide.size());
 }
 
+struct Options {
+    std::string command, data, digx, id, ref, auth, save, libPath = QO_DEFAULT_LIBRARY;
+    bool test = false, oneStatus = false, withAuth = false;
+};
+
+bool ParseOptions(int argc, char** argv, Options& o) {
+    if (argc < 2) return false;
+    o.command = argv[1];
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--test") {
+            o.test = true;
+            continue;
+        }
+        if (arg == "--one-status") {
+            o.oneStatus = true;
+            continue;
+        }
+        if (i + 1 >= argc) return false;
+        const std::string value = argv[++i];
+        if (arg == "--data")
+            o.data = value;
+        else if (arg == "--digx")
+            o.digx = value;
+        else if (arg == "--id")
+            o.id = value;
+        else if (arg == "--ref")
+            o.ref = value;
+        else if (arg == "--save")
+            o.save = value;
+        else if (arg == "--auth") {
+            o.auth = value;
+            o.withAuth = true;
+        } else if (arg == "--lib")
+            o.libPath = value;
+        else
+            return false;
+    }
+    if (o.command == "status") return !o.ref.empty();
+    return (o.command == "create" || o.command == "send") && !o.data.empty() && !o.digx.empty();
+}
+
+void PrintReport(const Bstr& raport) {
+    std::string report = raport.Text();
+    for (std::size_t p = 0; (p = report.find("<br>", p)) != std::string::npos;)
+        report.replace(p, 4, "\n");
+    std::fprintf(stderr, "%s\n", report.c_str());
+}
+
+int Status(Library& lib, const Options& o) {
+    Bstr ref(lib, o.ref);
+    Bstr raport(lib);
+    Bstr text(lib);
+    int32_t status = 0;
+    const QO_WordBool ok = lib.ReadStatus(0, ref.get(), raport.out(), &status, text.out(),
+                                          o.test ? QO_TRUE : QO_FALSE, QO_TRUE);
+    std::printf("%d %s\n", static_cast<int>(status), text.Text().c_str());
+    PrintReport(raport);
+    lib.Clear();
+    return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || std::strcmp(argv[1], "create") != 0) return Usage();
-    std::string data, digx, id, libPath = QO_DEFAULT_LIBRARY;
-    for (int i = 2; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (i + 1 >= argc) return Usage();
-        if (arg == "--data")
-            data = argv[++i];
-        else if (arg == "--digx")
-            digx = argv[++i];
-        else if (arg == "--id")
-            id = argv[++i];
-        else if (arg == "--lib")
-            libPath = argv[++i];
-        else
-            return Usage();
-    }
-    if (data.empty() || digx.empty()) return Usage();
-    if (const char* env = std::getenv("QO_LIBRARY"); env && *env && libPath == QO_DEFAULT_LIBRARY)
-        libPath = env;
+    Options o;
+    if (!ParseOptions(argc, argv, o)) return Usage();
+    if (const char* env = std::getenv("QO_LIBRARY"); env && *env && o.libPath == QO_DEFAULT_LIBRARY)
+        o.libPath = env;
 
     Library lib;
-    if (!lib.Open(libPath)) return 3;
+    if (!lib.Open(o.libPath)) return 3;
+    lib.SetStatusTest(o.oneStatus ? 1 : 0);
+    if (o.command == "status") return Status(lib, o);
+    const std::string& data = o.data;
+    const std::string& digx = o.digx;
+    const std::string& id = o.id;
 
     std::string formData;
     if (!ReadFile(data, formData)) {
@@ -225,14 +293,26 @@ int main(int argc, char** argv) {
     Bstr idText(lib, id);
     Bstr xml(lib);
     Bstr raport(lib);
-    const QO_WordBool ok = lib.CreateXML(idText.get(), xml.out(), raport.out(), QO_FALSE);
+    QO_WordBool ok = QO_FALSE;
+    if (o.command == "send") {
+        Bstr auth(lib, o.auth);
+        ok = lib.CreateXMLAndSend(idText.get(), xml.out(), raport.out(), QO_FALSE,
+                                  o.withAuth ? QO_TRUE : QO_FALSE, auth.get(), o.test ? 1 : 0,
+                                  nullptr);
+    } else {
+        ok = lib.CreateXML(idText.get(), xml.out(), raport.out(), QO_FALSE);
+    }
     std::filesystem::current_path(here, ec);
     const std::string xmlText = xml.Text();
     std::fwrite(xmlText.data(), 1, xmlText.size(), stdout);
-    std::string report = raport.Text();
-    for (std::size_t p = 0; (p = report.find("<br>", p)) != std::string::npos;)
-        report.replace(p, 4, "\n");
-    std::fprintf(stderr, "%s\n", report.c_str());
+    PrintReport(raport);
+    if (o.command == "send" && !id.empty() && !o.save.empty()) {
+        Bstr section(lib);
+        if (lib.GetData(idText.get(), section.out(), 0)) {
+            std::ofstream out(o.save, std::ios::binary);
+            out << section.Text();
+        }
+    }
     lib.Clear();
     return ok ? 0 : 1;
 }
