@@ -118,7 +118,12 @@ TEST(BuilderDemo, BadDataGivesThePolishErrorLines) {
     ASSERT_NE(d.form, nullptr);
     d.form->GetField_("3", "").SetAsString("");
     d.form->GetField_("121", "").SetAsString("3");
+    std::vector<std::string> xmlErrors;
+    d.builder.OnAddXMLError = [&](TDataXSDXML*, const std::string& tx) { xmlErrors.push_back(tx); };
     EXPECT_FALSE(d.Generate());
+    ASSERT_EQ(xmlErrors.size(), 2u);
+    EXPECT_EQ(xmlErrors[0], d.builder.ListaBledowXML()[1]);
+    EXPECT_EQ(xmlErrors[1], d.builder.ListaBledowXML()[3]);
     EXPECT_EQ(
         d.builder.ListaBledowXML().Text(),
         "[Błędy walidacji danych]\r\n"
@@ -193,6 +198,36 @@ TEST(BuilderDemo, EscapedValuesStayWellFormed) {
         << d.xml;
     EXPECT_NE(std::find(d.report.begin(), d.report.end(), "Trwa tworzenie danych XML\"."),
               d.report.end());
+}
+
+}  // namespace
+}  // namespace qo::formmodel
+
+namespace qo::formmodel {
+namespace {
+
+TEST(BuilderDemo, TerminateDuringTheGenerationIsAUserBreak) {
+    QO_REQUIRE_MINISTRY(ministry);
+    Demo d(ministry);
+    ASSERT_NE(d.form, nullptr);
+    d.form->GetField_("19", "").SetAsString("Rzeczpospolita");
+    bool running = false;
+    d.builder.OnListboxSelectItem = [&](TDataXSDXML* b, const std::string&, const std::string&,
+                                        const platform::StringList&, std::uint8_t, std::string&,
+                                        int) {
+        running = b->IsCreationXML();
+        b->Terminate();
+        return -1;
+    };
+    d.builder.SetMainFormulDataToXML(d.form);
+    std::string attachments;
+    bool userBreak = false;
+    d.builder.GenerateXML(false, true, d.xml, d.forUser, attachments, userBreak);
+    EXPECT_TRUE(running);
+    EXPECT_TRUE(userBreak);
+    EXPECT_FALSE(d.builder.IsCreationXML());
+    EXPECT_EQ(d.builder.XSDXML(), nullptr);
+    d.builder.Terminate();  // nothing under way: no effect
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "formmodel/declaration_builder.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "builder_test_support.h"
@@ -214,6 +216,46 @@ TEST(DeclarationBuilder, SchemaSupplyOrder) {
                             "Odczytano plik (wielkość " + std::to_string(coded->size()) + "B).",
                             "Trwa odczyt pliku:\"http://crd.gov.pl/../brak.xsd\".",
                         }));
+}
+
+TEST(DeclarationBuilder, SchemaLocationFromTheDefinition) {
+    struct Case {
+        const char* name;
+        const char* location;  // the definition's schema path, a URL or a script giving one
+        bool local;
+    } cases[] = {
+        {"URL of a file in the host folder", "http://crd.gov.pl/wzor/a/schemat.xsd", true},
+        {"script giving such a URL", "Result := 'http://crd.gov.pl/wzor/' + 'b/schemat.xsd';",
+         true},
+        {"URL of a file not there", "http://crd.gov.pl/wzor/a/brak.xsd", false},
+        {"script that does not compile", "Nieznana(", false},
+    };
+    for (const auto& c : cases) {
+        BuilderFixture f;
+        f.host.Write("schemat.xsd", "<x/>");
+        f.builder.AddDigX(
+            "PIT11_29",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DIGX><Info><Version>1"
+            "</Version><VersionDigx>0</VersionDigx></Info><Skrypty><SHTTPSciezka>" +
+                std::string(c.location) +
+                "</SHTTPSciezka></Skrypty><SkryptPoczatkowy/><Wartosci/><Warunki/></DIGX>");
+        std::string fileName;
+        bool local = !c.local;
+        Generation r;
+        f.builder.GenerateXML(
+            false, false, r.xml, r.forUser, r.attachments, r.userBreak,
+            [&](TDataXSDXML* b, bool isLocal) {
+                local = isLocal;
+                fileName = b->XSDXML()->XSDFileName();
+            },
+            nullptr);
+        EXPECT_EQ(local, c.local) << c.name << f.builder.ListaBledowXML().Text();
+        EXPECT_EQ(fileName, c.local ? (f.host.Path() / "schemat.xsd").string() : c.location)
+            << c.name;
+        EXPECT_NE(std::find(f.report.begin(), f.report.end(), "Trwa tworzenie danych XML\"."),
+                  f.report.end())
+            << c.name;
+    }
 }
 
 TEST(DeclarationBuilder, CharacterReferencesKeepTheDocumentWellFormed) {

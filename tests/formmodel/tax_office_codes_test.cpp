@@ -228,6 +228,46 @@ TEST(TaxOfficeCodes, ScriptFunctionsReportEmptyCodes) {
         << errors;
 }
 
+TEST(TaxOfficeCodes, SpouseFormUsesTheSecondCache) {
+    struct Case {
+        const char* alias;
+        int cache;
+        const char* whose;
+    } cases[] = {
+        {"PIT-37", 0, "podatnika"},
+        {"PIT-37_mal", 1, "małżonka"},
+        {"PIT37_M", 1, "małżonka"},
+    };
+    for (const auto& c : cases) {
+        test::PreparedBuilder b("", false);
+        TGlobalRec dir({kFakes / "fake_usadr"});
+        b.builder.SetTaxOfficeLibraries(&dir, &b.upo);
+        b.form.SetAliasSymbol(c.alias);
+        ASSERT_TRUE(b.builder.Prepare(false, true)) << c.alias;
+        b.element = b.builder.XSDXML()->NewObject<TXSDClass>();
+        b.form.GetField_("9", "").SetAsString("Urząd Skarbowy w Kole");
+        EXPECT_EQ(b.Text("DajKodUs(9)"), "3010") << c.alias;
+        EXPECT_EQ(b.builder.KodUSXML(c.cache).Count(), 1) << c.alias;
+        EXPECT_EQ(b.builder.KodUSXML(1 - c.cache).Count(), 0) << c.alias;
+
+        std::string box;
+        b.builder.OnMessageBox = [&](TDataXSDXML*, const std::string& text, const std::string&,
+                                     TMessageBoxType, TMessageBoxButtons) {
+            box = text;
+            return mbr_Cancel;
+        };
+        b.builder.OnListboxSelectItem = [](TDataXSDXML*, const std::string&, const std::string&,
+                                           const platform::StringList&, std::uint8_t, std::string&,
+                                           int) { return -1; };
+        EXPECT_EQ(b.Text("DajKodUs(8)"), "") << c.alias;
+        EXPECT_EQ(box, std::string("Nie wpisano nazwy Urzędu Skarbowego PIT-11. Po naciśnięciu "
+                                   "[OK] pojawi się lista Urzędów Skarbowych.\nProszę wybrać "
+                                   "Urząd Skarbowy ") +
+                           c.whose + ".")
+            << c.alias;
+    }
+}
+
 TEST(TaxOfficeCodes, CodeListLibraryVersionGate) {
     struct Case {
         const char* version;
