@@ -3,9 +3,11 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "platform/codepage.h"
 #include "platform/float_format.h"
 #include "platform/format_settings.h"
 #include "platform/string_list.h"
+#include "platform/text_trim.h"
 
 namespace qo::library {
 namespace {
@@ -62,32 +64,6 @@ std::optional<std::string> ValueOf(const platform::StringList& list, std::string
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
-}
-
-std::string Trim(std::string_view text) {
-    std::size_t b = 0;
-    std::size_t e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
-    return std::string(text.substr(b, e - b));
-}
-
-void AppendUtf8(std::string& out, unsigned long code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
 }
 
 std::string EscapeForHtml(std::string_view text) {
@@ -227,15 +203,15 @@ std::string IndentXMLForDisplay(std::string_view Text) {
         Kind kind;
         std::string text;
     };
-    std::string rest = Trim(RemoveCrLf(std::string(Text)));
+    std::string rest = platform::Trim(RemoveCrLf(std::string(Text)));
     std::vector<Token> tokens;
     while (!rest.empty()) {
         const std::size_t lt = rest.find('<');
         const std::size_t gt = rest.find('>');
         if (lt == std::string::npos || gt == std::string::npos) {
-            return Trim(rest);
+            return platform::Trim(rest);
         }
-        const std::string before = Trim(std::string_view(rest).substr(0, lt));
+        const std::string before = platform::Trim(std::string_view(rest).substr(0, lt));
         if (!before.empty()) tokens.push_back({Txt, before});
         if (gt > lt) {
             std::string tag = rest.substr(lt, gt - lt + 1);
@@ -332,7 +308,7 @@ std::string DecodeReplyText(std::string_view Text) {
             const unsigned long code =
                 digits.empty() ? 0 : std::strtoul(digits.c_str(), &end, hex ? 16 : 10);
             if (!digits.empty() && end && *end == '\0' && code > 0 && code <= 0x10FFFF)
-                AppendUtf8(replacement, code);
+                platform::AppendUtf8(replacement, static_cast<char32_t>(code));
         }
         if (replacement.empty()) {
             out += '&';

@@ -18,6 +18,7 @@
 #include "platform/data_fields.h"
 #include "platform/float_format.h"
 #include "platform/string_list.h"
+#include "platform/text_trim.h"
 #include "platform/ui/app.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/message_box.h"
@@ -62,14 +63,6 @@ std::string EscapeXMLForReport(std::string_view text) {
 }
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
-
-std::string Trim(std::string_view text) {
-    std::size_t b = 0;
-    std::size_t e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
-    return std::string(text.substr(b, e - b));
-}
 
 // The form model's fixed formats: dates "yyyy-MM-dd", decimal point ".".
 platform::FormatSettings XmlFormat() {
@@ -870,10 +863,11 @@ platform::StringList TSelectFormulToSend_Form::AuthorizationList(TFormulData* Fo
         OnGetSposobOpodatkowania && OnGetSposobOpodatkowania(Form) == so_wspolneMalzonkow;
     SetAuthValue(auth, "CZYWSPOLNEZEZNANIE", wspolne ? "-1" : "0");
     for (const char* name : {"NIP", "PESEL"})
-        SetAuthValue(auth, name,
-                     formmodel::NormalizeWhiteSpace(Trim(ReplaceAll(value(name), "-", "")), true));
+        SetAuthValue(
+            auth, name,
+            formmodel::NormalizeWhiteSpace(platform::Trim(ReplaceAll(value(name), "-", "")), true));
     for (const char* name : {"NAZWISKO", "IMIE1"})
-        SetAuthValue(auth, name, formmodel::NormalizeWhiteSpace(Trim(value(name)), true));
+        SetAuthValue(auth, name, formmodel::NormalizeWhiteSpace(platform::Trim(value(name)), true));
     return auth;
 }
 
@@ -891,13 +885,13 @@ void TSelectFormulToSend_Form::AppendAuthorizationData(const platform::StringLis
                                                        platform::StringList& UserXMLList,
                                                        platform::StringList& BlockList) {
     formmodel::TExportValuesRec rec(FDataXSDXML.get());
-    rec.SetIMIE(Trim(auth.Values("IMIE1")));
-    rec.SetNAZWISKO(Trim(auth.Values("NAZWISKO")));
+    rec.SetIMIE(platform::Trim(auth.Values("IMIE1")));
+    rec.SetNAZWISKO(platform::Trim(auth.Values("NAZWISKO")));
     platform::TDateTime born = 0;
     const platform::FormatSettings xmlFormat = XmlFormat();
     if (platform::TryStrToDate(auth.Values("DATAUR"), born, xmlFormat)) rec.SetDATAUR(born);
-    rec.SetNIP(Trim(auth.Values("NIP")));
-    rec.SetPESEL(Trim(auth.Values("PESEL")));
+    rec.SetNIP(platform::Trim(auth.Values("NIP")));
+    rec.SetPESEL(platform::Trim(auth.Values("PESEL")));
     platform::Currency amount{};
     platform::TryStrToCurr(auth.Values("KWOTAPOP"), amount, xmlFormat);
     rec.SetKwotaPOP(amount);
@@ -954,7 +948,7 @@ bool TSelectFormulToSend_Form::ChooseSigningMode(TFormulData* Form, platform::St
     for (const char* name : {"NIP", "PESEL"})
         SetAuthValue(auth, name,
                      formmodel::NormalizeWhiteSpace(
-                         Trim(ReplaceAll(ExportText(exports, name), "-", "")), true));
+                         platform::Trim(ReplaceAll(ExportText(exports, name), "-", "")), true));
     for (const char* name : {"NAZWISKO", "IMIE1"})
         SetAuthValue(auth, name, formmodel::NormalizeWhiteSpace(ExportText(exports, name), true));
     SetAuthValue(auth, "DATAUR", platform::FormatDateTime("yyyy-mm-dd", born));
