@@ -82,7 +82,11 @@ std::string EngineFileRefusal(const std::string& path) {
     const std::filesystem::path file(path);
     if (!file.is_absolute())
         return "Biblioteka \"" + path + "\" nie została otwarta: nie podano pełnej ścieżki.";
-    if (WritableByOthers(path) || WritableByOthers(file.parent_path().string()))
+    // A link is judged by its target's folder too: whoever can write there can swap the file.
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::canonical(file, ec);
+    if (WritableByOthers(path) || WritableByOthers(file.parent_path().string()) ||
+        (!ec && WritableByOthers(target.parent_path().string())))
         return "Biblioteka \"" + path +
                "\" nie została otwarta: plik lub jego folder mogą zmieniać inni użytkownicy.";
     return {};

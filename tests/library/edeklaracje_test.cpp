@@ -184,6 +184,27 @@ TEST_F(EDeklaracjeTest, EngineWritableByOthersIsRefusedAndTheOwnExportsServe) {
               "Biblioteka \"Zunk.dll\" nie została otwarta: nie podano pełnej ścieżki.");
 }
 
+TEST_F(EDeklaracjeTest, LinkedEngineIsJudgedByTheFolderOfItsTarget) {
+    struct Case {
+        const char* name;
+        mode_t targetFolder;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"target in a private folder", 0700, false},
+        {"target in a folder anyone may write", 0777, true},
+    };
+    for (const Case& c : cases) {
+        test::FakeEngine target("current");
+        test::FakeEngine link("current");
+        std::filesystem::remove(link.Path());
+        std::filesystem::create_symlink(target.Path(), link.Path());
+        ::chmod(target.Folder().c_str(), c.targetFolder);
+        EXPECT_EQ(!EngineFileRefusal(link.Path().string()).empty(), c.refused) << c.name;
+        ::chmod(target.Folder().c_str(), 0700);
+    }
+}
+
 TEST_F(EDeklaracjeTest, WithoutOwnExportsTheCommunicationLibraryNextToTheProgramServes) {
     test::FakeEngine comm(std::filesystem::path(QO_FAKE_COMMUNICATION_LIBRARY));
     binding.OwnExports = [](const char*) -> void* { return nullptr; };
