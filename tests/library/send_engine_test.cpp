@@ -204,27 +204,41 @@ TEST_F(SendEngineTest, StatusIsExplainedByGatewayAndNumber) {
         std::string ref;
         std::string status;
         std::string line;
+        std::string box;
     };
     const Case cases[] = {
         {"accepted", false, "R1", "200",
-         "<font color=\"Green\">Status 200 informuje że dokument został przetworzony poprawnie."},
+         "<font color=\"Green\">Status 200 informuje że dokument został przetworzony poprawnie.",
+         "Status informuje że dokument został przetworzony poprawnie.\nMożesz wydrukować "
+         "\"Urzędowe Potwierdzenie Odbioru\""},
         {"processing", false, "R1", "102",
-         "<font color=\"Blue\">Status 102 (\"\") informuje że w systemie e-Deklaracje trwa"},
-        {"300 normal", false, "R1", "300", "<font color=\"Blue\">Status 300"},
+         "<font color=\"Blue\">Status 102 (\"\") informuje że w systemie e-Deklaracje trwa",
+         "Status 102 (\"\") informuje że w systemie e-Deklaracje trwa przetwarzanie przesłanych "
+         "danych.\nNależy powtórzyć odbiór statusu."},
+        {"300 normal", false, "R1", "300", "<font color=\"Blue\">Status 300",
+         "Status 300 (\"\") informuje że w systemie e-Deklaracje trwa przetwarzanie"},
         {"300 test", true, "R1", "300",
-         "<font color=\"Red\">Status 300 (\"\") informuje że wystąpiły błędy! Dane dokumentu"},
-        {"301 test", true, "R1", "301", "<font color=\"Blue\">Status 301"},
+         "<font color=\"Red\">Status 300 (\"\") informuje że wystąpiły błędy! Dane dokumentu",
+         "Status 300 (\"\") informuje że wystąpiły błędy! Dane nie zostały przyjęte przez "
+         "TESTOWY system e-Deklaracje."},
+        {"301 test", true, "R1", "301", "<font color=\"Blue\">Status 301",
+         "Status 301 (\"\") informuje że w TESTOWYM systemie e-Deklaracje trwa przetwarzanie "
+         "przesłanych danych.\nNależy powtórzyć odbiór statusu."},
         {"rejected", false, "R1", "400",
-         "<font color=\"Red\">Status 400 (\"\") informuje że wystąpiły błędy! Dokument"},
+         "<font color=\"Red\">Status 400 (\"\") informuje że wystąpiły błędy! Dokument",
+         "Status informuje że wystąpiły błędy! Dane nie zostały przyjęte przez system "
+         "e-Deklaracje."},
     };
     for (const Case& c : cases) {
         SetStatusTest(1);
         engine.Set("status", "0," + c.status);
+        ui.ClearTranscript();
+        ui.AnswerBox("", c.box, platform::ui::MsgResult::OK);
         Arg ref(c.ref);
         QO_BSTR report = nullptr, text = nullptr;
         int32_t status = 0;
         const QO_WordBool ok =
-            ReadStatus(0, ref.b, &report, &status, &text, c.test ? QO_TRUE : QO_FALSE, QO_TRUE);
+            ReadStatus(0, ref.b, &report, &status, &text, c.test ? QO_TRUE : QO_FALSE, QO_FALSE);
         const std::string r = Take(report);
         Take(text);
         EXPECT_EQ(ok, QO_TRUE) << c.name;
@@ -233,6 +247,7 @@ TEST_F(SendEngineTest, StatusIsExplainedByGatewayAndNumber) {
                                 : "KONIEC odczytywania statusu z systemu e-Deklaracje"),
                   std::string::npos)
             << c.name;
+        EXPECT_TRUE(ui.TranscriptHas(c.box)) << c.name;
     }
     EXPECT_TRUE(failures.empty()) << failures.front();
 }
