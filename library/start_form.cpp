@@ -112,19 +112,31 @@ std::string EncodeLineBreaks(const std::string& Text) {
     return out;
 }
 
-std::string ParamFileName() { return lib::GetCommonAppDataDir() + "OrvikSD/QendroOrvik.dta"; }
+std::string ParamFileName() { return ParamFileName(lib::GetCommonAppDataDir()); }
 
-TQendrul3_Form::TQendrul3_Form(bool StandAlone) : FStandAlone(StandAlone) { FormCreate(); }
+std::string ParamFileName(const std::string& CommonAppDataDir) {
+    return CommonAppDataDir + "OrvikSD/QendroOrvik.dta";
+}
+
+TQendrul3_Form::TQendrul3_Form(bool StandAlone)
+    : TQendrul3_Form(StandAlone, lib::CommandLineArguments(), lib::GetCommonAppDataDir()) {}
+
+TQendrul3_Form::TQendrul3_Form(bool StandAlone, const std::vector<std::string>& Arguments,
+                               const std::string& CommonAppDataDir)
+    : FStandAlone(StandAlone) {
+    FormCreate(Arguments, CommonAppDataDir);
+}
 
 TQendrul3_Form::~TQendrul3_Form() = default;
 
-void TQendrul3_Form::FormCreate() {
+void TQendrul3_Form::FormCreate(const std::vector<std::string>& Arguments,
+                                const std::string& CommonAppDataDir) {
     if (!FStandAlone) return;
     namespace ui = platform::ui;
     std::string formData;
-    if (!lib::CommandLineArguments().empty()) {
-        if (lib::ParamSwitchExists("serwer")) return;
-        formData = lib::GetParamSwitchValue("D");
+    if (!Arguments.empty()) {
+        if (lib::FindParamSwitch("serwer", Arguments) >= 0) return;
+        formData = lib::GetParamSwitchValue("D", Arguments);
         if (!FileExists(formData)) formData.clear();
     }
     if (formData.empty()) {
@@ -140,14 +152,14 @@ void TQendrul3_Form::FormCreate() {
         }
         formData = OpenDialog1.file_name;
     }
-    std::filesystem::path dataName = lib::GetParamSwitchValue("O");
+    std::filesystem::path dataName = lib::GetParamSwitchValue("O", Arguments);
     if (dataName.empty()) dataName = "Qendrul3.dta";
     if (!dataName.has_parent_path())
         dataName = std::filesystem::path(formData).parent_path() / dataName;
     if (!dataName.has_parent_path()) dataName = std::filesystem::absolute(dataName);
 
     // The parameter file tells which forms were sent; no other user may read it.
-    const std::string paramName = ParamFileName();
+    const std::string paramName = ParamFileName(CommonAppDataDir);
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(paramName).parent_path(), ec);
     const int fd = ::open(paramName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);

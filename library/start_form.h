@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "formmodel/zestaw_formularzy.h"
 #include "lib/fast_mem_ini_file.h"
@@ -17,6 +18,10 @@ class TQendrul3_Form {
 public:
     // In stand-alone mode the form data and the data file come from the host's command line.
     explicit TQendrul3_Form(bool StandAlone);
+    // The same start with the host's arguments and the machine-wide application-data folder
+    // given, instead of read from the running process.
+    TQendrul3_Form(bool StandAlone, const std::vector<std::string>& Arguments,
+                   const std::string& CommonAppDataDir);
     ~TQendrul3_Form();
     TQendrul3_Form(const TQendrul3_Form&) = delete;
     TQendrul3_Form& operator=(const TQendrul3_Form&) = delete;
@@ -37,7 +42,7 @@ public:
     bool TerminateRequested() const { return FTerminate; }
 
 private:
-    void FormCreate();
+    void FormCreate(const std::vector<std::string>& Arguments, const std::string& CommonAppDataDir);
 
     bool FStandAlone;
     bool FTerminate = false;
@@ -54,5 +59,6 @@ std::string EncodeLineBreaks(const std::string& Text);
 
 // The parameter file of stand-alone mode, created readable by its owner only.
 std::string ParamFileName();
+std::string ParamFileName(const std::string& CommonAppDataDir);
 
 }  // namespace qo::library

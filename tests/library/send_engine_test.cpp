@@ -16,6 +16,7 @@
 #include "lib/registry.h"
 #include "lib/report.h"
 #include "library/bstr.h"
+#include "library/qendro_orvik_lib.h"
 #include "library/send_window.h"
 #include "platform/date_time.h"
 #include "platform/ui/headless.h"
@@ -525,6 +526,45 @@ TEST_F(SendEngineTest, StatusCommandAsksForAReferenceWhenTheLogHasNone) {
         EXPECT_TRUE(failures.empty()) << c.name << ": " << failures.front();
         failures.clear();
     }
+}
+
+TEST_F(SendEngineTest, EveryCallStartsWithoutAnEarlierTransmission) {
+    struct Case {
+        const char* name;
+        bool send;  // the second call sends, and the person breaks the sending off
+    };
+    const Case cases[] = {{"create only", false}, {"send that transmits nothing", true}};
+    SetStatusTest(1);
+    AddForm("2001");
+    for (const Case& c : cases) {
+        engine.Set("ref", "REF");
+        engine.Set("show", "1");
+        engine.Set("status", "200");
+        Arg id("2001"), auth("");
+        QO_BSTR xml = nullptr, raport = nullptr;
+        ASSERT_EQ(CreateXMLAndSend(id.b, &xml, &raport, QO_FALSE, QO_FALSE, auth.b, 1, nullptr),
+                  QO_TRUE)
+            << c.name;
+        Take(xml);
+        Take(raport);
+        ASSERT_TRUE(Lib().SelectFormulToSend_Form->BylaTransmisja()) << c.name;
+
+        if (c.send) {
+            engine.Set("ref", "");
+            engine.Set("show", "0");
+            ui.AnswerBox("", "zostało przerwane!", platform::ui::MsgResult::OK);
+            EXPECT_EQ(CreateXMLAndSend(id.b, &xml, &raport, QO_FALSE, QO_FALSE, auth.b, 1, nullptr),
+                      QO_FALSE)
+                << c.name;
+        } else {
+            EXPECT_EQ(CreateXML(id.b, &xml, &raport, QO_FALSE), QO_TRUE) << c.name;
+            EXPECT_FALSE(Take(xml).empty()) << c.name;
+        }
+        Take(xml);
+        Take(raport);
+        EXPECT_FALSE(Lib().SelectFormulToSend_Form->BylaTransmisja()) << c.name;
+    }
+    EXPECT_TRUE(failures.empty()) << failures.front();
 }
 
 TEST_F(SendEngineTest, DocumentOnlyQueuedByTheEngineIsReportedAsWaiting) {

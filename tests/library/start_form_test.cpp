@@ -1,5 +1,12 @@
 #include "library/start_form.h"
 
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "library/qendro_orvik_lib.h"
@@ -66,6 +73,90 @@ TEST(StartFormTest, DefinitionsAreReadAsTheTextTheyWereGivenAs) {
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><D/>"},
     };
     for (const Case& c : cases) EXPECT_EQ(DefinitionAsUtf8(c.in), c.out) << c.name;
+}
+
+// A private folder holding the form data given to the start and the machine-wide folder.
+class StandAloneStartTest : public ::testing::Test {
+protected:
+    StandAloneStartTest() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qo-start-XXXXXX").string();
+        folder = ::mkdtemp(pattern.data());
+        formData = (folder / "1dane.dta").string();
+        std::ofstream(formData, std::ios::binary)
+            << "[FORM_ZZ1_2001]\r\nsymbol=ZZ-1\r\nalias=ZZ1\r\nID=2001\r\nType=1\r\n";
+        common = (folder / "etc").string() + "/";
+        oldMask = ::umask(0);  // the mode must not depend on the host's mask
+    }
+    ~StandAloneStartTest() override {
+        ::umask(oldMask);
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    mode_t ParamMode() const {
+        struct stat st {};
+        if (::stat(ParamFileName(common).c_str(), &st) != 0) return 0;
+        return st.st_mode & 0777;
+    }
+
+    std::filesystem::path folder;
+    std::string formData;
+    std::string common;
+    mode_t oldMask = 0;
+};
+
+TEST_F(StandAloneStartTest, SwitchesChooseTheFormsAndTheDataFile) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string dataName;  // relative to the folder; empty: the start does nothing
+    };
+    const std::string out = (folder / "inny" / "wynik.dta").string();
+    const Case cases[] = {
+        {"default data file beside the forms", {"D=" + formData}, "Qendrul3.dta"},
+        {"data file name only", {"-d=" + formData, "/O=wynik.dta"}, "wynik.dta"},
+        {"data file with a folder", {"/D=" + formData, "o=" + out}, "inny/wynik.dta"},
+        {"server run", {"D=" + formData, "-Serwer"}, ""},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(common);
+        TQendrul3_Form holder(true, c.arguments, common);
+        EXPECT_FALSE(holder.TerminateRequested()) << c.name;
+        if (c.dataName.empty()) {
+            EXPECT_FALSE(holder.zestaw) << c.name;
+            EXPECT_FALSE(holder.dataFile) << c.name;
+            EXPECT_FALSE(std::filesystem::exists(ParamFileName(common))) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(holder.zestaw && holder.dataFile && holder.paramFile) << c.name;
+        ASSERT_EQ(holder.zestaw->Count(), 1) << c.name;
+        EXPECT_EQ(holder.zestaw->Items(0)->ID(), "2001") << c.name;
+        EXPECT_EQ(holder.dataFile->FileName(), (folder / c.dataName).string()) << c.name;
+        EXPECT_EQ(holder.paramFile->FileName(), common + "OrvikSD/QendroOrvik.dta") << c.name;
+    }
+}
+
+TEST_F(StandAloneStartTest, ParameterFileIsReadableByItsOwnerOnly) {
+    struct Case {
+        const char* name;
+        int existing;  // mode of a file already there; 0: none
+    };
+    const Case cases[] = {{"new file", 0}, {"file left readable by others", 0644}};
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(common);
+        if (c.existing) {
+            std::filesystem::create_directories(common + "OrvikSD");
+            std::ofstream(ParamFileName(common)) << "[files]\r\n";
+            ::chmod(ParamFileName(common).c_str(), c.existing);
+        }
+        TQendrul3_Form holder(true, {"D=" + formData}, common);
+        EXPECT_EQ(ParamMode(), 0600u) << c.name;
+
+        holder.SaveData("1", "2001", "\"idRef=REF-1,statusNo=200\"", "200", "REF-1");
+        EXPECT_EQ(ParamMode(), 0600u) << c.name << ": after saving";
+        lib::TFastMemIniFile saved(ParamFileName(common));
+        EXPECT_EQ(saved.ReadString("files", holder.dataFile->FileName(), ""), "ok") << c.name;
+        EXPECT_EQ(saved.ReadString("2001", "IdRefs", ""), "REF-1") << c.name;
+    }
 }
 
 }  // namespace
