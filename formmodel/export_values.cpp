@@ -72,34 +72,8 @@ void TExportValuesRec::SetDATAUR(platform::TDateTime Value) {
 
 namespace {
 
-std::string Escape(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&apos;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 std::string TextValue(std::string_view text) {
-    return Escape(NormalizeWhiteSpace(Trim(text), true));
+    return EscapeXMLText(NormalizeWhiteSpace(Trim(text), true));
 }
 
 // Two decimals, "." and no thousands separator, halves away from zero.
@@ -130,8 +104,9 @@ std::string AuthorizationBlock(TExportValuesRec& D) {
         "<podp:DaneAutoryzujace xmlns:podp=\"" + std::string(kAuthorizationNamespace) + "\">" + id +
         "<podp:ImiePierwsze>" + TextValue(D.IMIE()) + "</podp:ImiePierwsze>" + "<podp:Nazwisko>" +
         TextValue(JoinHyphens(D.NAZWISKO())) + "</podp:Nazwisko>" + "<podp:DataUrodzenia>" +
-        Escape(platform::FormatDateTime("yyyy-MM-dd", D.DATAUR())) + "</podp:DataUrodzenia>" +
-        "<podp:Kwota>" + Escape(Amount(D.KwotaPOP())) + "</podp:Kwota></podp:DaneAutoryzujace>";
+        EscapeXMLText(platform::FormatDateTime("yyyy-MM-dd", D.DATAUR())) +
+        "</podp:DataUrodzenia>" + "<podp:Kwota>" + EscapeXMLText(Amount(D.KwotaPOP())) +
+        "</podp:Kwota></podp:DaneAutoryzujace>";
     const std::string empty = "<podp:PESEL></podp:PESEL>";
     if (const std::size_t at = block.find(empty); at != std::string::npos)
         block.erase(at, empty.size());

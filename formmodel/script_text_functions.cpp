@@ -1,5 +1,4 @@
 #include "formmodel/script_text_functions.h"
-#include "lib/str_replace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +7,7 @@
 
 #include "formmodel/pas_interpreter.h"
 #include "lib/message_boxes.h"
+#include "lib/str_replace.h"
 #include "platform/codepage.h"
 #include "platform/text_case.h"
 #include "platform/text_trim.h"

@@ -211,6 +211,33 @@ std::string NormalizeWhiteSpace(std::string_view Text, bool ReplaceWithBlank) {
     return out;
 }
 
+std::string EscapeXMLText(std::string_view Text, std::string_view Quote) {
+    std::string out;
+    out.reserve(Text.size());
+    for (char c : Text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += Quote;
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
 std::string FormatXMLText(std::string_view Text, bool, bool, bool) { return std::string(Text); }
 
 long double RoundToDigit(std::int8_t Digit, long double Value) {

@@ -26,6 +26,10 @@ std::string NormalizeWhiteSpace(std::string_view Text, bool ReplaceWithBlank);
 // Always called with Format false; returns Text unchanged.
 std::string FormatXMLText(std::string_view Text, bool Layout1, bool Layout2, bool Format);
 
+// The five markup characters written as entity references; `Quote` is what a double quote
+// becomes.
+std::string EscapeXMLText(std::string_view Text, std::string_view Quote = "&quot;");
+
 // Digit <= 0 keeps -Digit decimals, Digit > 0 rounds to a multiple of 10^Digit; any remainder
 // of at least 1e-9 of the last kept unit moves the value one unit away from zero.
 long double RoundToDigit(std::int8_t Digit, long double Value);

@@ -62,36 +62,6 @@ std::string NodeXmlText(xmlNode* node) {
                        static_cast<std::size_t>(xmlBufferLength(buffer.get())));
 }
 
-// Attribute values are written with their markup characters as references, so that the
-// document stays well formed after the builder decodes one level of references (a double
-// quote becomes a numeric reference: the builder turns every "&quot;" into a quote).
-std::string EscapeAttributeValue(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (char c : s) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&#34;";
-                break;
-            case '\'':
-                out += "&apos;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 xmlNode* AppendElement(xmlNode* parent, const std::string& name) {
     xmlNode* node = xmlNewNode(nullptr, platform::ToXmlChar(name.c_str()));
     return xmlAddChild(parent, node);
@@ -301,8 +271,11 @@ void TNodeGeneration::WriteAttributes(xmlNode* node, int n, int i) {
             if (attribute->FType == TXSDType::txsdBoolean) text = platform::AnsiLowerCase(text);
         }
         if (!attribute->FUse && text.empty()) continue;
+        // Markup characters go in as references, so the document stays well formed after the
+        // builder decodes one level of references; a double quote becomes a numeric reference
+        // because the builder turns every "&quot;" into a quote.
         xmlSetProp(node, platform::ToXmlChar(attribute->FName.c_str()),
-                   platform::ToXmlChar(EscapeAttributeValue(text).c_str()));
+                   platform::ToXmlChar(EscapeXMLText(text, "&#34;").c_str()));
     }
 }
 

@@ -33,33 +33,6 @@ std::size_t CharCount(std::string_view s) {
         s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-std::string EscapeXml(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (char c : s) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&apos;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 const platform::FormatSettings& XmlSettings() { return XSDUnitState().PrivateFormatSettings; }
 
 bool IsTextType(TXSDType t) {
@@ -614,7 +587,7 @@ void TValueCheck::Run(std::string& text) {
     } else {
         text = FTypeText.empty() ? defaultText : FTypeText;
     }
-    text = EscapeXml(text);
+    text = EscapeXMLText(text);
 }
 
 std::string LineName(const TValueSite& site) {

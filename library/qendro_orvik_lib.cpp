@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "lib/report.h"
+#include "lib/str_replace.h"
 #include "library/current_dir.h"
 #include "library/interfaces.h"
 #include "library/send_window.h"
@@ -13,18 +14,9 @@
 namespace qo::library {
 namespace {
 
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-    std::size_t pos = 0;
-    while ((pos = text.find(from, pos)) != std::string::npos) {
-        text.replace(pos, from.size(), to);
-        pos += to.size();
-    }
-    return text;
-}
-
 std::string ReportText() {
     lib::TRaport* raport = lib::RaportIfExists();
-    return raport ? ReplaceAll(raport->Text(), "\r\n", "<br>") : std::string();
+    return raport ? lib::ReplaceAll(raport->Text(), "\r\n", "<br>") : std::string();
 }
 
 std::string TrimCrLfPairs(std::string text) {
@@ -214,7 +206,7 @@ bool DoCreateXML(const std::string& ID, std::string& XML, std::string& Raport,
         } else if (texts.size() > 1) {
             for (const auto& [form, text] : texts) {
                 std::string line = TrimCrLfPairs(text);
-                line = ReplaceAll(ReplaceAll(line, "\r", "\u02D9"), "\n", "\u0163");
+                line = lib::ReplaceAll(lib::ReplaceAll(line, "\r", "\u02D9"), "\n", "\u0163");
                 XML += form->ID() + "=" + line + "\r\n";
             }
         }

@@ -66,6 +66,8 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
+}  // namespace
+
 std::string EscapeForHtml(std::string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -86,6 +88,8 @@ std::string EscapeForHtml(std::string_view text) {
     }
     return out;
 }
+
+namespace {
 
 std::string Li(std::string_view body) { return "<li>" + std::string(body) + "</li>"; }
 

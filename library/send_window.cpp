@@ -7,6 +7,7 @@
 #include "formmodel/export_values.h"
 #include "formmodel/xml_text_helpers.h"
 #include "lib/report.h"
+#include "lib/str_replace.h"
 #include "lib/universal_list_box.h"
 #include "lib/wait_cursor.h"
 #include "library/bstr.h"
@@ -31,36 +32,6 @@ namespace ui = platform::ui;
 
 constexpr ui::Color kClHighlight = 0xFF00000D;
 constexpr ui::Color kClHighlightText = 0xFF00000E;
-
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-    std::size_t pos = 0;
-    while ((pos = text.find(from, pos)) != std::string::npos) {
-        text.replace(pos, from.size(), to);
-        pos += to.size();
-    }
-    return text;
-}
-
-std::string EscapeXMLForReport(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == ' ')
-            out += "&nbsp;";
-        else if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else if (c == '\r') {
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            out += "<br>";
-        } else if (c == '\n')
-            out += "<br>";
-        else
-            out += c;
-    }
-    return out;
-}
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
@@ -622,6 +593,24 @@ ui::MsgResult TSelectFormulToSend_Form::Box(const std::string& Text, const std::
     return ui::MessageBox(Text, Caption, Flags, this);
 }
 
+void TSelectFormulToSend_Form::TakeGeneratedXML(const std::string& xml, std::string userXml,
+                                                platform::StringList& XMLList,
+                                                platform::StringList& UserXMLList) {
+    XMLList.SetText(xml);
+    for (const auto& [from, to] :
+         {std::pair{"&amp;", "&"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&lt;", "<"}, {"&gt;", ">"}})
+        userXml = lib::ReplaceAll(userXml, from, to);
+    UserXMLList.SetText(userXml);
+    if (XMLList.Count() > 0) XMLList.Delete(0);
+    if (UserXMLList.Count() > 0) UserXMLList.Delete(0);
+    const platform::StringList& info = FDataXSDXML->ListaInfoXML();
+    if (info.Count() > 0) {
+        AddRaportLine("<b><font color=\"Blue\">Są dodatkowe informacje</font></b>");
+        AddRaportLine("");
+        for (int i = 0; i < info.Count(); ++i) AddRaportLine(info[i]);
+    }
+}
+
 void TSelectFormulToSend_Form::AddRaportLine(const std::string& tx) {
     if (!Visible() && !FShowRaport) lib::HideRaport();
     lib::AddRaport(tx);
@@ -863,9 +852,9 @@ platform::StringList TSelectFormulToSend_Form::AuthorizationList(TFormulData* Fo
         OnGetSposobOpodatkowania && OnGetSposobOpodatkowania(Form) == so_wspolneMalzonkow;
     SetAuthValue(auth, "CZYWSPOLNEZEZNANIE", wspolne ? "-1" : "0");
     for (const char* name : {"NIP", "PESEL"})
-        SetAuthValue(
-            auth, name,
-            formmodel::NormalizeWhiteSpace(platform::Trim(ReplaceAll(value(name), "-", "")), true));
+        SetAuthValue(auth, name,
+                     formmodel::NormalizeWhiteSpace(
+                         platform::Trim(lib::ReplaceAll(value(name), "-", "")), true));
     for (const char* name : {"NAZWISKO", "IMIE1"})
         SetAuthValue(auth, name, formmodel::NormalizeWhiteSpace(platform::Trim(value(name)), true));
     return auth;
@@ -946,9 +935,10 @@ bool TSelectFormulToSend_Form::ChooseSigningMode(TFormulData* Form, platform::St
     exports.SetVariantByName("KWOTAPOP", platform::Variant(kwota));
     // The identifiers lose their hyphens here too: the block takes digits only.
     for (const char* name : {"NIP", "PESEL"})
-        SetAuthValue(auth, name,
-                     formmodel::NormalizeWhiteSpace(
-                         platform::Trim(ReplaceAll(ExportText(exports, name), "-", "")), true));
+        SetAuthValue(
+            auth, name,
+            formmodel::NormalizeWhiteSpace(
+                platform::Trim(lib::ReplaceAll(ExportText(exports, name), "-", "")), true));
     for (const char* name : {"NAZWISKO", "IMIE1"})
         SetAuthValue(auth, name, formmodel::NormalizeWhiteSpace(ExportText(exports, name), true));
     SetAuthValue(auth, "DATAUR", platform::FormatDateTime("yyyy-mm-dd", born));
@@ -1028,22 +1018,7 @@ void TSelectFormulToSend_Form::TworzXML(bool Send, const TFormulEntries& List, b
                 endRun = true;
                 return;
             }
-            XMLList.SetText(xml);
-            for (const auto& [from, to] : {std::pair{"&amp;", "&"},
-                                           {"&quot;", "\""},
-                                           {"&apos;", "'"},
-                                           {"&lt;", "<"},
-                                           {"&gt;", ">"}})
-                userXml = ReplaceAll(userXml, from, to);
-            UserXMLList.SetText(userXml);
-            if (XMLList.Count() > 0) XMLList.Delete(0);
-            if (UserXMLList.Count() > 0) UserXMLList.Delete(0);
-            const platform::StringList& info = FDataXSDXML->ListaInfoXML();
-            if (info.Count() > 0) {
-                AddRaportLine("<b><font color=\"Blue\">Są dodatkowe informacje</font></b>");
-                AddRaportLine("");
-                for (int i = 0; i < info.Count(); ++i) AddRaportLine(info[i]);
-            }
+            TakeGeneratedXML(xml, userXml, XMLList, UserXMLList);
             if (FDataXSDXML->ListaBledowXML().Count() > 0) {
                 ReportXMLErrors(Send, form);
                 if (FShowRaport) lib::ShowRaport();
@@ -1135,7 +1110,7 @@ void TSelectFormulToSend_Form::TworzXML(bool Send, const TFormulEntries& List, b
         AddRaportLine("");
         AddRaportLine("<b>Dane XML:</b>");
         AddRaportLine("");
-        AddRaportLine(EscapeXMLForReport(StripAuthorizationData(UserXMLList.Text())));
+        AddRaportLine(EscapeForHtml(StripAuthorizationData(UserXMLList.Text())));
         AddRaportLine("");
         AddRaportLine("<b>Koniec danych XML.</b>");
         if (FDataXSDXML->ListaBledowXML().Count() > 0)

@@ -167,6 +167,9 @@ private:
     void GenerateFinished(bool isLocal);
     std::string SendModeCaption() const;
     void AddRaportLine(const std::string& tx);
+    // Keeps a generated declaration (without its first line) and reports the builder's notes.
+    void TakeGeneratedXML(const std::string& xml, std::string userXml,
+                          platform::StringList& XMLList, platform::StringList& UserXMLList);
     void ReportXMLErrors(bool Send, formmodel::TFormulData* Form);
     void ReportLogRow(bool Test, const std::string& Ref);
     void ExplainStatus(bool Test, const std::string& Ref);

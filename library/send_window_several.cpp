@@ -9,6 +9,7 @@
 #include "formmodel/xml_text_helpers.h"
 #include "lib/message_boxes.h"
 #include "lib/report.h"
+#include "lib/str_replace.h"
 #include "lib/wait_cursor.h"
 #include "library/send_window.h"
 #include "platform/clock.h"
@@ -23,12 +24,6 @@ using formmodel::TFormulData;
 namespace {
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
-
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
 
 std::string ForReport(std::string_view text) {
     std::string out;
@@ -253,22 +248,7 @@ void TSelectFormulToSend_Form::TworzXMLe(bool Send, const TFormulEntries& List,
             }
             endRun = true;
         } else {
-            XMLList.SetText(xml);
-            for (const auto& [from, to] : {std::pair{"&amp;", "&"},
-                                           {"&quot;", "\""},
-                                           {"&apos;", "'"},
-                                           {"&lt;", "<"},
-                                           {"&gt;", ">"}})
-                userXml = ReplaceAll(userXml, from, to);
-            UserXMLList.SetText(userXml);
-            if (XMLList.Count() > 0) XMLList.Delete(0);
-            if (UserXMLList.Count() > 0) UserXMLList.Delete(0);
-            const platform::StringList& info = FDataXSDXML->ListaInfoXML();
-            if (info.Count() > 0) {
-                AddRaportLine("<b><font color=\"Blue\">Są dodatkowe informacje</font></b>");
-                AddRaportLine("");
-                for (int k = 0; k < info.Count(); ++k) AddRaportLine(info[k]);
-            }
+            TakeGeneratedXML(xml, userXml, XMLList, UserXMLList);
             if (FDataXSDXML->ListaBledowXML().Count() > 0) {
                 reportErrors();
                 endRun = true;
