@@ -10,9 +10,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "formmodel/declaration_builder.h"
-#include "formmodel/tax_office_libs.h"
-#include "formmodel/zestaw_formularzy.h"
+#include "formmodel/builder/declaration_builder.h"
+#include "formmodel/builder/tax_office_libs.h"
+#include "formmodel/formset/zestaw_formularzy.h"
 #include "tests/support/test_paths.h"
 
 namespace {

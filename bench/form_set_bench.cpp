@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "formmodel/zestaw_formularzy.h"
+#include "formmodel/formset/zestaw_formularzy.h"
 #include "platform/string_list.h"
 
 namespace {

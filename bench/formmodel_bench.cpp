@@ -11,7 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "formmodel/orvik_xsd_xml.h"
+#include "formmodel/xsd/orvik_xsd_xml.h"
 #include "tests/support/test_paths.h"
 
 namespace {

@@ -11,8 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "formmodel/orvik_xsd_xml.h"
-#include "formmodel/xsd_unit_state.h"
+#include "formmodel/xsd/orvik_xsd_xml.h"
+#include "formmodel/xsd/xsd_unit_state.h"
 #include "platform/date_time.h"
 #include "tests/formmodel/generation_test_support.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "formmodel/pas_interpreter.h"
+#include "formmodel/script/pas_interpreter.h"
 
 namespace {
 

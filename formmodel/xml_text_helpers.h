@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "formmodel/xsd_type.h"
+#include "formmodel/xsd/xsd_type.h"
 #include "platform/format_settings.h"
 #include "platform/variant.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "formmodel/formul_data.h"
+#include "formmodel/formset/formul_data.h"
 
 namespace qo::library {
 

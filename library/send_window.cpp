@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "formmodel/export_values.h"
+#include "formmodel/builder/export_values.h"
 #include "formmodel/xml_text_helpers.h"
 #include "lib/report.h"
 #include "lib/str_replace.h"

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "formmodel/declaration_builder.h"
-#include "formmodel/formul_data.h"
+#include "formmodel/builder/declaration_builder.h"
+#include "formmodel/formset/formul_data.h"
 #include "include/QendroOrvikLib.h"
 #include "library/com_ptr.h"
 #include "library/edeklaracje.h"

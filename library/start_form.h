@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "formmodel/zestaw_formularzy.h"
+#include "formmodel/formset/zestaw_formularzy.h"
 #include "lib/fast_mem_ini_file.h"
 #include "platform/string_list.h"
 

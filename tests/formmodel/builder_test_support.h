@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "formmodel/declaration_builder.h"
-#include "formmodel/tax_office_libs.h"
+#include "formmodel/builder/declaration_builder.h"
+#include "formmodel/builder/tax_office_libs.h"
 
 namespace qo::formmodel::test {
 

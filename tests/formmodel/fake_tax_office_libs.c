@@ -2,7 +2,7 @@
    suite with the export names of formmodel/tax_office_lib_abi.h. */
 #include <string.h>
 
-#include "formmodel/tax_office_lib_abi.h"
+#include "formmodel/builder/tax_office_lib_abi.h"
 
 #define EXPORT __attribute__((visibility("default")))
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "formmodel/orvik_xsd_xml.h"
-#include "formmodel/xsd_unit_state.h"
+#include "formmodel/xsd/orvik_xsd_xml.h"
+#include "formmodel/xsd/xsd_unit_state.h"
 
 namespace qo::formmodel::test {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "formmodel/orvik_xsd_xml.h"
+#include "formmodel/xsd/orvik_xsd_xml.h"
 #include "platform/xml_handles.h"
 
 namespace qo::formmodel::test {

@@ -4,8 +4,8 @@
 #include <exception>
 #include <string_view>
 
-#include "formmodel/form_data_file.h"
-#include "formmodel/zestaw_formularzy.h"
+#include "formmodel/formset/form_data_file.h"
+#include "formmodel/formset/zestaw_formularzy.h"
 #include "platform/string_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "formmodel/orvik_xsd_xml.h"
-#include "formmodel/xsd_unique_check.h"
+#include "formmodel/xsd/orvik_xsd_xml.h"
+#include "formmodel/xsd/xsd_unique_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace qo::formmodel;

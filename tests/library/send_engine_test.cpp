@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "formmodel/zestaw_formularzy.h"
+#include "formmodel/formset/zestaw_formularzy.h"
 #include "include/QendroOrvikLib.h"
 #include "lib/registry.h"
 #include "lib/report.h"

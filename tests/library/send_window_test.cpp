@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "formmodel/zestaw_formularzy.h"
+#include "formmodel/formset/zestaw_formularzy.h"
 #include "library/current_dir.h"
 #include "library/send_log.h"
 #include "platform/ui/headless.h"

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "formmodel/zestaw_formularzy.h"
+#include "formmodel/formset/zestaw_formularzy.h"
 
 namespace qo::tools {
 

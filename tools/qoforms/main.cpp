@@ -3,8 +3,8 @@
 #include <exception>
 #include <iostream>
 
-#include "formmodel/form_data_file.h"
-#include "formmodel/zestaw_formularzy.h"
+#include "formmodel/formset/form_data_file.h"
+#include "formmodel/formset/zestaw_formularzy.h"
 #include "platform/string_list.h"
 #include "tools/qoforms/form_set_printer.h"
 
