@@ -19,7 +19,7 @@
 extern "C" {
 #endif
 
-#define QENDRO_ORVIK_LIB_FILE_NAME "libQendroOrvikLib.so"
+#define QENDRO_ORVIK_LIB_FILE_NAME "libQendroOrvikLib.so.1"
 
 typedef int16_t QO_WordBool;
 typedef uint8_t QO_Boolean;
