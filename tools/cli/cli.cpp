@@ -1,12 +1,13 @@
 #include "tools/cli/cli.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 
 namespace qo::tools {
 
@@ -83,18 +84,27 @@ bool ParseArgs(const ToolInfo& tool, int argc, char** argv, int first,
 
 ReadOutcome ReadInput(const std::string& path, std::string& bytes) {
     bytes.clear();
-    if (path == "-") {
-        bytes.assign(std::istreambuf_iterator<char>(std::cin), {});
-        return bytes.empty() ? ReadOutcome::Empty : ReadOutcome::Read;
+    int fd = STDIN_FILENO;
+    if (path != "-") {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0)
+            return errno == ENOENT || errno == ENOTDIR ? ReadOutcome::Missing
+                                                       : ReadOutcome::Unreadable;
+        if (S_ISDIR(st.st_mode)) return ReadOutcome::Folder;
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return ReadOutcome::Unreadable;
     }
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return errno == EACCES ? ReadOutcome::Unreadable : ReadOutcome::Missing;
-    if (S_ISDIR(st.st_mode)) return ReadOutcome::Folder;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return ReadOutcome::Unreadable;
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-    if (in.bad()) return ReadOutcome::Unreadable;
+    char buffer[65536];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) != 0) {
+        if (got > 0) {
+            bytes.append(buffer, static_cast<std::size_t>(got));
+        } else if (errno != EINTR) {
+            break;
+        }
+    }
+    if (fd != STDIN_FILENO) ::close(fd);
+    if (got < 0) return ReadOutcome::Unreadable;
     return bytes.empty() ? ReadOutcome::Empty : ReadOutcome::Read;
 }
 

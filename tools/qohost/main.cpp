@@ -254,6 +254,10 @@ bool ReadOptions(int argc, char** argv, Options& o, int& exitCode) {
         return false;
     }
     o.command = argv[1];
+    if (o.command.size() > 1 && o.command[0] == '-') {
+        exitCode = UsageError(kTool, "nieznana opcja „" + o.command + "”.");
+        return false;
+    }
     std::vector<OptionSpec> specs = {
         {"--test", false}, {"--one-status", false}, {"--report", true}, {"--lib", true}};
     if (o.command == "create" || o.command == "send") {
