@@ -270,6 +270,8 @@ TEST_F(ToolsTest, QohostSendTakesTheSecretFromAFileAndSaysWhySendingFailed) {
                "nie ma pliku „" + Path("brak.txt") + "”."},
               {"secret from empty input", with({"--auth-file", "-"}), 3,
                "standardowe wejście jest puste."},
+              {"secret on the command line works, with a warning", with({"--auth", "1234567890"}),
+               0, "uwaga: dane autoryzujące z wiersza polecenia widzi każdy użytkownik"},
               {"sent, secret from a file", with({"--auth-file", Path("auth.txt")}), 0,
                "KONIEC wysyłania danych zeznania"},
               {"sent, secret from input", with({"--auth-file", "-"}), 0,

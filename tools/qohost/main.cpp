@@ -331,6 +331,10 @@ int CreateOrSend(Library& lib, const Options& o) {
     std::vector<std::filesystem::path> definitions;
     if (const int rc = Definitions(o.digx, definitions); rc != kDone) return rc;
     std::string auth = o.auth;
+    if (!o.auth.empty())
+        std::fprintf(stderr,
+                     "qohost: uwaga: dane autoryzujące z wiersza polecenia widzi każdy "
+                     "użytkownik tego komputera. Następnym razem podaj je opcją --auth-file.\n");
     if (!o.authFile.empty()) {
         if (!ReadUserFile(kTool, o.authFile, auth)) return kFileError;
         auth = Trimmed(auth);
