@@ -11,13 +11,66 @@
 
 namespace qo::tools {
 
+namespace {
+
+// "NAME (QendroOrvikLib) VERSION".
+std::string VersionLine(const ToolInfo& tool) {
+    return std::string(tool.name) + " (QendroOrvikLib) " QO_PROJECT_VERSION;
+}
+
+enum class ReadOutcome { Read, Missing, Folder, Unreadable, Empty };
+
+// Reads a whole file; "-" reads standard input.
+ReadOutcome ReadInput(const std::string& path, std::string& bytes) {
+    bytes.clear();
+    int fd = STDIN_FILENO;
+    if (path != "-") {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0)
+            return errno == ENOENT || errno == ENOTDIR ? ReadOutcome::Missing
+                                                       : ReadOutcome::Unreadable;
+        if (S_ISDIR(st.st_mode)) return ReadOutcome::Folder;
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return ReadOutcome::Unreadable;
+    }
+    char buffer[65536];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) != 0) {
+        if (got > 0) {
+            bytes.append(buffer, static_cast<std::size_t>(got));
+        } else if (errno != EINTR) {
+            break;
+        }
+    }
+    if (fd != STDIN_FILENO) ::close(fd);
+    if (got < 0) return ReadOutcome::Unreadable;
+    return bytes.empty() ? ReadOutcome::Empty : ReadOutcome::Read;
+}
+
+std::string ReadMessage(ReadOutcome outcome, const std::string& path) {
+    const std::string name = path == "-" ? std::string("standardowe wejście") : "„" + path + "”";
+    switch (outcome) {
+        case ReadOutcome::Missing:
+            return "nie ma pliku " + name + ". Sprawdź nazwę i ścieżkę.";
+        case ReadOutcome::Folder:
+            return name + " to folder, a potrzebny jest plik. Podaj ścieżkę do pliku.";
+        case ReadOutcome::Unreadable:
+            return "nie można odczytać pliku " + name + ". Sprawdź prawa dostępu do niego.";
+        case ReadOutcome::Empty:
+            return (path == "-" ? std::string("standardowe wejście jest puste")
+                                : "plik " + name + " jest pusty") +
+                   ". Podaj plik z danymi.";
+        case ReadOutcome::Read:
+            break;
+    }
+    return {};
+}
+
+}  // namespace
+
 std::string ParsedArgs::Value(const std::string& name) const {
     const auto it = options.find(name);
     return it == options.end() ? std::string() : it->second;
-}
-
-std::string VersionLine(const ToolInfo& tool) {
-    return std::string(tool.name) + " (QendroOrvikLib) " QO_PROJECT_VERSION;
 }
 
 bool StandardOption(const ToolInfo& tool, int argc, char** argv, int& exitCode) {
@@ -80,51 +133,6 @@ bool ParseArgs(const ToolInfo& tool, int argc, char** argv, int first,
         args.options[arg] = argv[++i];
     }
     return true;
-}
-
-ReadOutcome ReadInput(const std::string& path, std::string& bytes) {
-    bytes.clear();
-    int fd = STDIN_FILENO;
-    if (path != "-") {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0)
-            return errno == ENOENT || errno == ENOTDIR ? ReadOutcome::Missing
-                                                       : ReadOutcome::Unreadable;
-        if (S_ISDIR(st.st_mode)) return ReadOutcome::Folder;
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return ReadOutcome::Unreadable;
-    }
-    char buffer[65536];
-    ssize_t got = 0;
-    while ((got = ::read(fd, buffer, sizeof buffer)) != 0) {
-        if (got > 0) {
-            bytes.append(buffer, static_cast<std::size_t>(got));
-        } else if (errno != EINTR) {
-            break;
-        }
-    }
-    if (fd != STDIN_FILENO) ::close(fd);
-    if (got < 0) return ReadOutcome::Unreadable;
-    return bytes.empty() ? ReadOutcome::Empty : ReadOutcome::Read;
-}
-
-std::string ReadMessage(ReadOutcome outcome, const std::string& path) {
-    const std::string name = path == "-" ? std::string("standardowe wejście") : "„" + path + "”";
-    switch (outcome) {
-        case ReadOutcome::Missing:
-            return "nie ma pliku " + name + ". Sprawdź nazwę i ścieżkę.";
-        case ReadOutcome::Folder:
-            return name + " to folder, a potrzebny jest plik. Podaj ścieżkę do pliku.";
-        case ReadOutcome::Unreadable:
-            return "nie można odczytać pliku " + name + ". Sprawdź prawa dostępu do niego.";
-        case ReadOutcome::Empty:
-            return (path == "-" ? std::string("standardowe wejście jest puste")
-                                : "plik " + name + " jest pusty") +
-                   ". Podaj plik z danymi.";
-        case ReadOutcome::Read:
-            break;
-    }
-    return {};
 }
 
 bool ReadUserFile(const ToolInfo& tool, const std::string& path, std::string& bytes,

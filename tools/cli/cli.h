@@ -48,19 +48,11 @@ int Fail(const ToolInfo& tool, const std::string& message, int code);
 // A wrong command line: the message and a hint to --help; returns kWrongUsage.
 int UsageError(const ToolInfo& tool, const std::string& message);
 
-enum class ReadOutcome { Read, Missing, Folder, Unreadable, Empty };
-
-// Reads a whole file; "-" reads standard input.
-ReadOutcome ReadInput(const std::string& path, std::string& bytes);
-// The user's message for an outcome other than Read.
-std::string ReadMessage(ReadOutcome outcome, const std::string& path);
-// Reads a file the user named, or prints why not; false means exit with kFileError.
+// Reads a file the user named ("-": standard input), or prints why not (missing, a folder,
+// unreadable, empty unless `allowEmpty`); false means exit with kFileError.
 bool ReadUserFile(const ToolInfo& tool, const std::string& path, std::string& bytes,
                   bool allowEmpty = false);
 // Writes a whole file, or prints why not; false means exit with kFileError.
 bool WriteUserFile(const ToolInfo& tool, const std::string& path, std::string_view bytes);
-
-// "NAME (QendroOrvikLib) VERSION".
-std::string VersionLine(const ToolInfo& tool);
 
 }  // namespace qo::tools
