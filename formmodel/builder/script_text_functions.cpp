@@ -9,6 +9,7 @@
 #include "lib/message_boxes.h"
 #include "lib/str_replace.h"
 #include "platform/codepage.h"
+#include "platform/float_format.h"
 #include "platform/text_case.h"
 #include "platform/text_trim.h"
 
@@ -97,6 +98,12 @@ std::string LoadChar(std::string_view Pad, std::string_view Text, int Len) {
 }
 
 double Zaokraglij(double Value, double Magnitude, int Digits, bool Cut) {
+    // Only a finite magnitude of at least 0 has a decimal position; any other would never
+    // reach 1 below.
+    if (!std::isfinite(Magnitude) || Magnitude < 0) {
+        throw std::runtime_error("Zaokraglij - nieprawidłowy rząd wielkości: " +
+                                 platform::FloatToStr(Magnitude));
+    }
     int e = 0;
     double m = Magnitude;
     if (m == 0) {

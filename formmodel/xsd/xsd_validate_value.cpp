@@ -401,6 +401,7 @@ void TValueCheck::CheckInteger() {
                 case varShortInt:
                 case varSmallint:
                 case varByte:
+                case varWord:  // what an unsignedShort element asks for
                 case varLongWord:
                     break;
                 default:
