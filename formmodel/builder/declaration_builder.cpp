@@ -1,5 +1,6 @@
 #include "formmodel/builder/declaration_builder.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -124,7 +125,8 @@ bool TDataXSDXML::AddDigX(const std::string& NameOrPath, const std::string& Data
         return true;
     }
     if (!IsFile(path)) return false;
-    FListaDigX->AddDigX(id, ReadWholeFile(path));
+    std::error_code ec;
+    FListaDigX->AddDigX(id, ReadWholeFile(path), std::filesystem::absolute(path, ec).parent_path());
     return true;
 }
 
@@ -132,8 +134,10 @@ void TDataXSDXML::LoadDigX(std::string name, TOrvikXSDXML& model) {
     if (name.size() >= 5 && platform::SameText(name.substr(name.size() - 5), ".DIGX"))
         name.resize(name.size() - 5);
     if (!FListaDigX) FListaDigX = std::make_unique<TDigXList>();
+    FDigXFolder.clear();
     const bool safe = IsSafeFileName(name);
     if (const std::string* stream = safe ? FListaDigX->DIGXByID(name) : nullptr) {
+        FDigXFolder = FListaDigX->FolderByID(name);
         model.LoadDigXFromStream(*stream);
         return;
     }
@@ -154,8 +158,9 @@ void TDataXSDXML::LoadDigX(std::string name, TOrvikXSDXML& model) {
             DoAddRaport("Czytanie pliku definicji: " + path.string());
             std::string stream = ReadWholeFile(path);
             const std::size_t size = stream.size();
+            FDigXFolder = folder;
             model.LoadDigXFromStream(stream);
-            FListaDigX->AddDigX(name, std::move(stream));
+            FListaDigX->AddDigX(name, std::move(stream), folder);
             DoAddRaport("Czytanie zakończone (wielkość pliku: " + std::to_string(size) + "B)");
             return;
         }
@@ -173,6 +178,20 @@ void TDataXSDXML::LoadDigX(std::string name, TOrvikXSDXML& model) {
     DoAddRaport("<b><font color=\"Red\">Błąd: Nie odnaleziono danych " + name +
                 ".DIGX.</font></b>");
     throw std::runtime_error("Nie odnaleziono danych " + name + ".DIGX.");
+}
+
+std::vector<std::filesystem::path> TDataXSDXML::IncludeFolders() const {
+    std::vector<std::filesystem::path> folders;
+    const auto add = [&folders](const std::filesystem::path& folder) {
+        if (!folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    };
+    add(FDigXFolder);
+    if (!FHostFolder.empty()) {
+        add(FHostFolder);
+        add(FHostFolder / "DigX");
+    }
+    return folders;
 }
 
 bool TDataXSDXML::Prepare(bool DopuscZbiorczy, bool Silent) {
@@ -219,6 +238,7 @@ bool TDataXSDXML::Prepare(bool DopuscZbiorczy, bool Silent) {
             DoMessageBox(e.what(), "UWAGA!", mbb_Error, mbb_OK, mbr_Cancel);
         return false;
     }
+    FPasInterpreter->SetIncludeFolders(IncludeFolders());
     FPasInterpreter->PasLIB().Clear();
     if (FXSDXML->VersionDigx() > kMaxVersionDigx) {
         FListaBledowXML.Add("<b>Do przetwarzania danych wymagana jest nowsza wersja programu!</b>");

@@ -192,6 +192,9 @@ private:
     friend struct TCreateXML;
 
     void LoadDigX(std::string name, TOrvikXSDXML& model);
+    // Where include lines of the definition's scripts are looked for: the folder of the loaded
+    // definition, then the host folder and its "DigX" subfolder.
+    std::vector<std::filesystem::path> IncludeFolders() const;
     void RegisterVocabulary();
     platform::Variant ReadFieldValue(TFormulData* Form, const std::string& Number,
                                      std::uint16_t ATypeVar, bool& AUse);
@@ -238,6 +241,7 @@ private:
     std::unique_ptr<TExportValuesRec> FExportValuesRec;
 
     std::filesystem::path FHostFolder;
+    std::filesystem::path FDigXFolder;  // of the definition last loaded, when it is a file
     TGlobalRec* FUsadr;
     TUPOLib* FUpoLib;
     bool FXsdFilesTried = false;

@@ -103,7 +103,10 @@ std::string TOrvikPasInterpreter::ExpandIncludes(const StringList& text) {
             std::string name = Trim(up.substr(p + 4, q - (p + 4)));
             std::vector<std::string> included;
             std::optional<std::filesystem::path> path;
-            if (!FIncludeFolder.empty()) path = platform::FindFileInFolder(FIncludeFolder, name);
+            for (const auto& folder : FIncludeFolders) {
+                if (!folder.empty()) path = platform::FindFileInFolder(folder, name);
+                if (path) break;
+            }
             if (!path || !ReadIncludeFile(*path, included)) {
                 AddErr("Nie odnalazłem pliku: " + name);
                 break;

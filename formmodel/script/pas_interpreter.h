@@ -69,10 +69,13 @@ public:
         return *FExternalFunctionRegister;
     }
 
-    // Folder that include lines are resolved in (the definition's folder, or one the owner
-    // chooses); without one no include file is found.
-    const std::filesystem::path& IncludeFolder() const { return FIncludeFolder; }
-    void SetIncludeFolder(const std::filesystem::path& Value) { FIncludeFolder = Value; }
+    // Folders that include lines are resolved in, the first holding the file winning (the
+    // definition's folder, then the others the owner chooses); without any no include file is
+    // found, and a name never reaches outside them.
+    const std::vector<std::filesystem::path>& IncludeFolders() const { return FIncludeFolders; }
+    void SetIncludeFolders(std::vector<std::filesystem::path> Value) {
+        FIncludeFolders = std::move(Value);
+    }
 
     void SetOnGetValue(TOrvikPasInterpreterGetValueEvent Value) { FOnGetValue = std::move(Value); }
     void SetOnSetValue(TOrvikPasInterpreterSetValueEvent Value) { FOnSetValue = std::move(Value); }
@@ -135,7 +138,7 @@ private:
     platform::StringList FPasLib;
     std::string FPasLibOld;
     std::string FPasOld;
-    std::filesystem::path FIncludeFolder;
+    std::vector<std::filesystem::path> FIncludeFolders;
     // Argument blocks reused across calls, one per level of calls nested inside a function.
     std::vector<std::unique_ptr<TOrvikPasInterpreterArgs>> FArgsPool;
     std::size_t FArgsInUse = 0;

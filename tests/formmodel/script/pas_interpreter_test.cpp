@@ -315,7 +315,7 @@ TEST_F(PasInterpreterTest, UsedUnitFromOwner) {
 }
 
 TEST_F(PasInterpreterTest, IncludeLines) {
-    interpreter.SetIncludeFolder(test::Fixture("script"));
+    interpreter.SetIncludeFolders({test::Fixture("script")});
     struct Case {
         const char* name;
         std::string pas;
