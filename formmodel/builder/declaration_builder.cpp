@@ -220,6 +220,7 @@ bool TDataXSDXML::Prepare(bool DopuscZbiorczy, bool Silent) {
     FXSDXML->OnGetXSDStream = [this](void*, const std::string& URL) { return DoGetXSDStream(URL); };
     FXSDXML->SetUnboundedValue(300);
     FPasInterpreter = std::make_unique<TOrvikPasInterpreter>();
+    FPasInterpreter->SetLimits(FScriptLimits);
     FPasInterpreter->SetOnGetValue([](TOrvikPasInterpreter*, const std::string&, Variant&,
                                       TOrvikPasInterpreterArgs&, bool&) {});
     FPasInterpreter->SetMainObject(this);

@@ -152,6 +152,10 @@ public:
     std::string ResAlias(const std::string& Alias) const;
     TKodyUS& KodUSXML(int Index) { return FKodUSXML[Index]; }
 
+    // Step budget and text size limit of every script run of the definitions.
+    const script::RunLimits& ScriptLimits() const { return FScriptLimits; }
+    void SetScriptLimits(const script::RunLimits& Value) { FScriptLimits = Value; }
+
     // The folder of the host executable, where definitions and schemas are looked for.
     const std::filesystem::path& HostFolder() const { return FHostFolder; }
     void SetHostFolder(const std::filesystem::path& Value) { FHostFolder = Value; }
@@ -240,6 +244,7 @@ private:
     bool FSilentMode = false;
     std::unique_ptr<TExportValuesRec> FExportValuesRec;
 
+    script::RunLimits FScriptLimits;
     std::filesystem::path FHostFolder;
     std::filesystem::path FDigXFolder;  // of the definition last loaded, when it is a file
     TGlobalRec* FUsadr;

@@ -229,9 +229,19 @@ void RegisterScriptTextFunctions(TOrvikPasInterpreter& In, TScriptInform Inform)
             v = FromChars(std::u32string_view(chars).substr(from - 1, count));
         },
         nullptr);
-    In.RegisterGlobalFunction(
+    In.RegisterFunction(
         "LoadChar", S, {S, S, I},
-        [](Variant& v, A& a) { v = LoadChar(Str(a, 0), Str(a, 1), a.Values[2].ToInt32()); },
+        [&In](Variant& v, A& a) {
+            const std::string pad = Str(a, 0), text = Str(a, 1);
+            const int length = a.Values[2].ToInt32();
+            // The padded text is measured before it is made.
+            if (!pad.empty() && length > 0) {
+                std::size_t first = 0;
+                platform::NextUtf8CodePoint(pad, first);
+                In.CheckTextSize(text.size() + static_cast<std::size_t>(length) * first);
+            }
+            v = LoadChar(pad, text, length);
+        },
         nullptr);
     In.RegisterGlobalFunction(
         "Zaokraglij", platform::varDouble,

@@ -77,6 +77,12 @@ public:
         FIncludeFolders = std::move(Value);
     }
 
+    // Step budget and text size limit of each run (generous defaults; owners may set others).
+    const script::RunLimits& Limits() const { return FBudget.Limits; }
+    void SetLimits(const script::RunLimits& Value) { FBudget.Limits = Value; }
+    // For functions that would make a text of that many bytes: ends the run past the limit.
+    void CheckTextSize(std::size_t Bytes) const { FBudget.CheckTextSize(Bytes); }
+
     void SetOnGetValue(TOrvikPasInterpreterGetValueEvent Value) { FOnGetValue = std::move(Value); }
     void SetOnSetValue(TOrvikPasInterpreterSetValueEvent Value) { FOnSetValue = std::move(Value); }
     void SetOnGetUnitSource(TOrvikPasInterpreterUnitSourceEvent Value) {
@@ -128,6 +134,8 @@ private:
 
     platform::StringList FErrors;
     ScriptMethodTable* FMainObject = nullptr;
+    script::RunBudget FBudget;
+    int FRunDepth = 0;  // a run started from inside a run shares its budget
     std::unique_ptr<TOrvikExternalFunctionRegister> FExternalFunctionRegister;
     std::unique_ptr<script::Program> FPasInterpreter;
     std::unique_ptr<script::Program> FLibInterpreter;
