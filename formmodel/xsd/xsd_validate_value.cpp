@@ -603,6 +603,16 @@ void ValidateElementValue(const TValueSite& Site, Variant& Value, std::string& T
             "Wystąpił błąd w kodzie programu: W ValidateElementValue parametr AElement=nil");
     }
     TValueCheck(Site, Value).Run(Text);
+    // Such characters would leave the declaration not well formed: they are left out and named.
+    const std::vector<std::string> removed = RemoveNonXmlChars(Text);
+    if (removed.empty()) return;
+    Variant shown = Value;
+    if (shown.IsString()) {
+        std::string text = shown.RawString();
+        RemoveNonXmlChars(text);
+        shown = Variant(std::move(text));
+    }
+    AddValueErrorLine(Site, NonXmlCharsMessage(removed), shown);
 }
 
 void AddValueErrorLine(const TValueSite& Site, const std::string& Message, const Variant& Value) {

@@ -359,6 +359,32 @@ TEST(Generation, MarkupInValuesSurvivesTheBuildersDecoding) {
     EXPECT_EQ(platform::TakeXmlString(xmlGetProp(node, platform::ToXmlChar("opis"))), value);
 }
 
+// Characters XML 1.0 does not allow never reach the declaration: each value that held one gets
+// a line naming the field and the character, and the document stays well formed.
+TEST(Generation, CharactersOutsideXmlAreReportedNotWritten) {
+    TOrvikXSDXML model;
+    FakeFormOwner owner(model);
+    TreeBuilder b(model);
+    TXSDClass* nazwa = b.Element(b.Root("Dek"), "Nazwa", -1, -1, TXSDType::txsdString);
+    b.Attribute(nazwa, "opis", true);
+    owner.Value("Dek.Nazwa", Variant("Firma\x02 A\uFFFF"));
+    owner.Value("Dek.Nazwa.opis", Variant("x\x0By"));
+    const std::string decoded = DecodeCharacterReferences(model.ReturnXML());
+    platform::XmlErrorCollector errors;
+    platform::XmlDocPtr doc = platform::ParseXmlMemory(decoded, errors);
+    ASSERT_TRUE(doc) << errors.Text() << "\n" << decoded;
+    xmlNode* node = xmlDocGetRootElement(doc.get())->children;
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(platform::TakeXmlString(xmlNodeGetContent(node)), "Firma A");
+    EXPECT_EQ(platform::TakeXmlString(xmlGetProp(node, platform::ToXmlChar("opis"))), "xy");
+    EXPECT_EQ(owner.ErrorLines(),
+              (std::vector<std::string>{
+                  "Nazwa: element, Dek.Nazwa, Wartość: Firma A, Nr Wywołania: 0 Komunikat: Tekst "
+                  "zawiera znaki niedozwolone w dokumencie XML: U+0002, U+FFFF.",
+                  "Nazwa: opis, Wartość: xy, Nr Wywołania: 0 Komunikat: Tekst zawiera znaki "
+                  "niedozwolone w dokumencie XML: U+000B."}));
+}
+
 TEST(Generation, HandlerErrorsAreReported) {
     TOrvikXSDXML model;
     FakeFormOwner owner(model);

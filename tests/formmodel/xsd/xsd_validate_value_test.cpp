@@ -291,7 +291,27 @@ TEST(ValueValidation, Integers) {
 
 TEST(ValueValidation, Texts) {
     const auto kString = TXSDType::txsdString;
+    const std::string notInXml = "Tekst zawiera znaki niedozwolone w dokumencie XML: ";
     RunCases({
+        {"control character left out and named",
+         kString,
+         {},
+         Variant("a\x01z\x1Fz"),
+         {notInXml + "U+0001, U+001F"},
+         "azz"},
+        {"non-characters of XML",
+         TXSDType::txsdToken,
+         {},
+         Variant("x\uFFFEy\uFFFFx\uFFFE"),
+         {notInXml + "U+FFFE, U+FFFF"},
+         "xyx"},
+        {"byte that is not UTF-8", kString, {}, Variant("a\xFF"), {notInXml + "0xFF"}, "a"},
+        {"tab, line feed and carriage return are allowed",
+         kString,
+         {},
+         Variant("a\tb\nc\rd"),
+         {},
+         "a\tb\nc\rd"},
         {"maxLength",
          kString,
          Facets([](TXSDClass& n) { n.FMaxLength = 5; }),
