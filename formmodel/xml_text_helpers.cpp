@@ -375,6 +375,12 @@ TXSDType XSDTypeFromName(std::string_view Name) {
     return TXSDType::txsdanyType;
 }
 
+std::string XSDTypeName(TXSDType Type) {
+    const auto index = static_cast<int>(Type);
+    if (index < 0 || index >= kNamedXSDTypeCount) return {};
+    return std::string(kXSDTypeNames[static_cast<std::size_t>(index)]);
+}
+
 std::string StripPathPrefixes(std::string_view Path) {
     std::string s(Path);
     for (std::size_t colon = s.find(':'); colon != std::string::npos; colon = s.find(':')) {

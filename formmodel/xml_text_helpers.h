@@ -66,6 +66,8 @@ std::int64_t GetXSDMinInt(TXSDType Type);
 
 // 'xs:DATE' gives txsdDate; unknown and empty names give txsdanyType.
 TXSDType XSDTypeFromName(std::string_view Name);
+// The built-in name of a type ("gYear"); empty for txsd1type.
+std::string XSDTypeName(TXSDType Type);
 
 // 'etd:A.tns:B.C' gives 'A.B.C'.
 std::string StripPathPrefixes(std::string_view Path);
