@@ -167,14 +167,17 @@ void SendRun::TakeGeneratedXML(const std::string& xml, std::string userXml, TDec
     }
 }
 
-void SendRun::ReportXMLErrors(bool Send, TFormulData* Form) {
-    AddRaportLine(Send ? "<b><font color=\"Red\">Wystąpiły błędy podczas tworzenia pliku XML. "
-                         "Wysyłanie danych nie może być kontynuowane.</font></b>"
-                       : "<b><font color=\"Red\">Wystąpiły błędy podczas tworzenia pliku "
-                         "XML.</font></b>");
+void SendRun::ReportErrorLines(bool Send, const char* Consequence) {
+    AddRaportLine(std::string("<b><font color=\"Red\">Wystąpiły błędy podczas tworzenia pliku "
+                              "XML.") +
+                  (Send ? Consequence : "") + "</font></b>");
     AddRaportLine("");
     const platform::StringList& errors = FDataXSDXML->ListaBledowXML();
     for (int i = 0; i < errors.Count(); ++i) AddRaportLine(errors[i]);
+}
+
+void SendRun::ReportXMLErrors(bool Send, TFormulData* Form) {
+    ReportErrorLines(Send, " Wysyłanie danych nie może być kontynuowane.");
     if (FShowRaport) {
         std::string text =
             "Wystąpiły błędy podczas tworzenia pliku XML z zeznaniem " + Form->ShortCaption();

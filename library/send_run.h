@@ -175,9 +175,9 @@ private:
     // Keeps a generated declaration (without its first line) and reports the builder's notes.
     void TakeGeneratedXML(const std::string& xml, std::string userXml, TDeclaration& D);
     void ReportXMLErrors(bool Send, formmodel::TFormulData* Form);
-    void ReportSeveralErrors(bool Send);
+    // The heading of the builder's error lines (with what follows for a send) and the lines.
+    void ReportErrorLines(bool Send, const char* Consequence);
     void ReportUserBreak(formmodel::TFormulData* Form);
-    void ReportCreationEnd(bool Several, bool Test, const std::string& Caption);
     // One declaration of a one-by-one run: false ends the run.
     bool TworzJeden(bool Send, formmodel::TFormulData* Form, bool Silent, bool Last,
                     TEDeklaracje* Binding, TDeclaration& D);

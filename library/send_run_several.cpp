@@ -27,17 +27,6 @@ bool SendRun::SkipSentForm(TFormulData* Form, int Status, const std::string& Cap
     return true;
 }
 
-void SendRun::ReportSeveralErrors(bool Send) {
-    AddRaportLine(Send ? "<b><font color=\"Red\">Wystąpiły błędy podczas tworzenia pliku "
-                         "XML. Dokument nie został wysłany.</font></b>"
-                       : "<b><font color=\"Red\">Wystąpiły błędy podczas tworzenia pliku "
-                         "XML.</font></b>");
-    AddRaportLine("");
-    const platform::StringList& errors = FDataXSDXML->ListaBledowXML();
-    for (int e = 0; e < errors.Count(); ++e) AddRaportLine(errors[e]);
-    lib::ShowRaport();
-}
-
 void SendRun::TworzXMLe(bool Send, const TFormulEntries& List,
                         std::vector<std::pair<TFormulData*, std::string>>& Result,
                         IProgressbarEvent* Progress, bool Silent) {
@@ -121,7 +110,8 @@ bool SendRun::TworzJedenZWielu(bool Send, TFormulData* Form, TDeclaration& D,
     bool userBreak = false;
     const bool ok = Generate(true, true, D, userBreak);
     if (FDataXSDXML->ListaBledowXML().Count() > 0) {
-        ReportSeveralErrors(Send);
+        ReportErrorLines(Send, " Dokument nie został wysłany.");
+        lib::ShowRaport();
         return false;
     }
     if (!ok) {

@@ -672,20 +672,36 @@ bool TSelectFormulToSend_Form::OdczytajStatus(TEDeklaracje* binding, const std::
     return FRun->OdczytajStatus(binding, ref, status, statusTx, errors);
 }
 
-std::string TSelectFormulToSend_Form::TworzXML(bool Send, TFormulData* Form, bool Silent) {
-    FFormulList = {{Form->UserShortCaption(), Form}};
-    return RunInTestMode().TworzXML(Send, Form, Silent);
+void TSelectFormulToSend_Form::TworzXML(bool Send, bool Silent) {
+    FRun->DataXSDXML().SetIsOrgValue(true);
+    if (FRun->StopGeneration()) return;
+    TFormulData* form = SelectedForm();
+    if (!form) {
+        Box("Proszę wybrać zeznanie do wysłania", "UWAGA !", ui::kMbIconError);
+        return;
+    }
+    FFormulList = {{form->UserShortCaption(), form}};
+    ZapiszDaneDlaORDZU(form);
+    std::vector<std::string> result;
+    TworzXML(Send, FFormulList, Silent, result);
+    OdczytajDaneDlaORDZU(form);
+}
+
+void TSelectFormulToSend_Form::TworzXMLe(bool Send, bool Silent) {
+    if (FRun->StopGeneration()) return;
+    FFormulList.clear();
+    for (ui::TreeNode* node : ListBox1.AllNodes()) {
+        TFormulData* form = reinterpret_cast<TFormulData*>(node->data);
+        if (form->MDID().empty()) FFormulList.push_back({form->UserShortCaption(), form});
+    }
+    if (FFormulList.empty()) return;
+    std::vector<std::pair<TFormulData*, std::string>> result;
+    RunInTestMode().TworzXMLe(Send, FFormulList, result, nullptr, Silent);
 }
 
 void TSelectFormulToSend_Form::TworzXML(bool Send, const TFormulEntries& List, bool Silent,
                                         std::vector<std::string>& Result) {
     RunInTestMode().TworzXML(Send, List, Silent, Result);
-}
-
-void TSelectFormulToSend_Form::TworzXMLe(bool Send, const TFormulEntries& List,
-                                         std::vector<std::pair<TFormulData*, std::string>>& Result,
-                                         IProgressbarEvent* Progress, bool Silent) {
-    RunInTestMode().TworzXMLe(Send, List, Result, Progress, Silent);
 }
 
 void TSelectFormulToSend_Form::b_GetStatusClick() {
@@ -726,73 +742,60 @@ void TSelectFormulToSend_Form::SetBezPakietowZbiorczych(bool Value) {
         reinterpret_cast<TFormulData*>(node->data)->SetBezPakietowZbiorczych(Value);
 }
 
+bool TSelectFormulToSend_Form::ResolveSender(std::string& sender) {
+    if (sender != "b_Wyslij") return true;
+    if (ListBox1.Count() == 1) {
+        ListBox1.Select(ListBox1.NodeAt(0));
+        return true;
+    }
+    if (ListBox1.Count() < 2) return true;
+    ui::MenuItem& allZ = *PopupMenu1.Find("m_SendAllZ");
+    ui::MenuItem& send = *PopupMenu1.Find("m_Send");
+    ui::MenuItem& allNoZ = *PopupMenu1.Find("m_SendAllNoZ");
+    if (SelectedForm() && !allZ.enabled) return true;
+    const int enabledCount = int(allZ.enabled) + int(send.enabled) + int(allNoZ.enabled);
+    if (enabledCount > 1 || allZ.enabled) {
+        b_WyslijMenu.Click();
+        return false;
+    }
+    if (!send.enabled && !allNoZ.enabled) return false;
+    sender = send.enabled ? "m_Send" : "m_SendAllNoZ";
+    return true;
+}
+
+bool TSelectFormulToSend_Form::DeadlineAccepted() {
+    TFormulData* current = FRun->CurrentForm();
+    if (FRun->ToJestKorektaZeznania || !OnGetTerminRozliczenia || !current) return true;
+    const platform::TDateTime termin = OnGetTerminRozliczenia(current);
+    const platform::TDateTime today = platform::DateOf(platform::GetClock().Now());
+    if (termin <= 0 || platform::DateOf(termin) != today) return true;
+    const std::string text =
+        "Dzisiaj (" + platform::FormatDateTime("dddddd", today) +
+        ") mija termin składania dokumentu! W systemie e-Deklaracje za datę złożenia "
+        "zeznania uważa się datę wydania Urzędowego Potwierdzenia Odbioru.\n"
+        "Na wydanie \"UPO\" system e-Deklaracje ma 24 godziny. Może okazać się, że nie "
+        "zostanie wydane w terminie!\n"
+        "Proszę rozwazyć wysłanie Pocztą Polską papierowej wersji zeznania.\n\n"
+        "Czy wysłać dane do systemu e-Deklaracje?";
+    return Box(text, "UWAGA!", ui::kMbYesNo | ui::kMbIconQuestion) != ui::MsgResult::No;
+}
+
 void TSelectFormulToSend_Form::b_WyslijClick(ui::Control* Sender) {
     std::string sender = Sender == &b_Wyslij ? "b_Wyslij" : FSendSender;
-    if (sender == "b_Wyslij" && ListBox1.Count() > 1) {
-        ui::MenuItem& allZ = *PopupMenu1.Find("m_SendAllZ");
-        ui::MenuItem& send = *PopupMenu1.Find("m_Send");
-        ui::MenuItem& allNoZ = *PopupMenu1.Find("m_SendAllNoZ");
-        if (!(SelectedForm() && !allZ.enabled)) {
-            const int enabledCount = int(allZ.enabled) + int(send.enabled) + int(allNoZ.enabled);
-            if (enabledCount > 1 || allZ.enabled) {
-                b_WyslijMenu.Click();
-                return;
-            }
-            if (send.enabled)
-                sender = "m_Send";
-            else if (allNoZ.enabled)
-                sender = "m_SendAllNoZ";
-            else
-                return;
-        }
-    } else if (sender == "b_Wyslij" && ListBox1.Count() == 1) {
-        ListBox1.Select(ListBox1.NodeAt(0));
-    }
+    if (!ResolveSender(sender)) return;
     const bool sendAll = sender == "m_SendAllZ" || sender == "m_SendAllNoZ" ||
                          sender == "menu_WyslijWszystkieZ" || sender == "menu_WyslijWszystkieNoZ";
     if (!sendAll && !SelectedForm()) {
         Box("Proszę z listy wybrać dokument do wysłania!", "UWAGA!", ui::kMbIconWarning);
         return;
     }
-    if (!TestWarunkowPoczatkowych()) return;
-    TFormulData* current = FRun->CurrentForm();
-    if (!FRun->ToJestKorektaZeznania && OnGetTerminRozliczenia && current) {
-        const platform::TDateTime termin = OnGetTerminRozliczenia(current);
-        const platform::TDateTime today = platform::DateOf(platform::GetClock().Now());
-        if (termin > 0 && platform::DateOf(termin) == today) {
-            const std::string text =
-                "Dzisiaj (" + platform::FormatDateTime("dddddd", today) +
-                ") mija termin składania dokumentu! W systemie e-Deklaracje za datę złożenia "
-                "zeznania uważa się datę wydania Urzędowego Potwierdzenia Odbioru.\n"
-                "Na wydanie \"UPO\" system e-Deklaracje ma 24 godziny. Może okazać się, że nie "
-                "zostanie wydane w terminie!\n"
-                "Proszę rozwazyć wysłanie Pocztą Polską papierowej wersji zeznania.\n\n"
-                "Czy wysłać dane do systemu e-Deklaracje?";
-            if (Box(text, "UWAGA!", ui::kMbYesNo | ui::kMbIconQuestion) == ui::MsgResult::No)
-                return;
-        }
-    }
+    if (!TestWarunkowPoczatkowych() || !DeadlineAccepted()) return;
     if (sender == "m_SendAllNoZ" || sender == "menu_WyslijWszystkieNoZ")
         SetBezPakietowZbiorczych(true);
-    if (sendAll) {
-        TFormulEntries all;
-        for (ui::TreeNode* node : ListBox1.AllNodes()) {
-            TFormulData* form = reinterpret_cast<TFormulData*>(node->data);
-            if (form->MDID().empty()) all.push_back({form->UserShortCaption(), form});
-        }
-        std::vector<std::pair<TFormulData*, std::string>> result;
-        TworzXMLe(true, all, result, nullptr, false);
-    } else {
-        FRun->DataXSDXML().SetIsOrgValue(true);
-        if (!FRun->StopGeneration()) {
-            TFormulData* form = SelectedForm();
-            FFormulList = {{form->UserShortCaption(), form}};
-            ZapiszDaneDlaORDZU(form);
-            std::vector<std::string> result;
-            TworzXML(true, FFormulList, false, result);
-            OdczytajDaneDlaORDZU(form);
-        }
-    }
+    if (sendAll)
+        TworzXMLe(true, false);
+    else
+        TworzXML(true, false);
     SetBezPakietowZbiorczych(false);
 }
 

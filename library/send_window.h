@@ -64,12 +64,11 @@ public:
                         std::string& statusTx, std::string& errors);
     void b_GetStatusClick();
     TEDeklaracje* DajEDeklaracje(bool test);
-    std::string TworzXML(bool Send, formmodel::TFormulData* Form, bool Silent);
+    // The form selected in the tree, or every main form of the tree.
+    void TworzXML(bool Send, bool Silent);
+    void TworzXMLe(bool Send, bool Silent);
     void TworzXML(bool Send, const TFormulEntries& List, bool Silent,
                   std::vector<std::string>& Result);
-    void TworzXMLe(bool Send, const TFormulEntries& List,
-                   std::vector<std::pair<formmodel::TFormulData*, std::string>>& Result,
-                   IProgressbarEvent* Progress, bool Silent);
 
     void OdczytajDaneZPolaEDeklaracje(formmodel::TFormulData* Form);
     void ZapiszDaneDoPolaEDeklaracje(formmodel::TFormulData* Form);
@@ -156,6 +155,10 @@ private:
     void SetControlsEnabled(bool e);
     // The run takes the window's test mode.
     SendRun& RunInTestMode();
+    // The send button's choice between one form and all; false when it stops there.
+    bool ResolveSender(std::string& sender);
+    // The question on the last filing day; false when the person says no.
+    bool DeadlineAccepted();
     int MainFormCount() const;
     void SetBezPakietowZbiorczych(bool Value);
 
