@@ -33,7 +33,8 @@ void SendRun::TworzXMLe(bool Send, const TFormulEntries& List,
     (void)Silent;  // a several-documents run always generates silently
     Result.clear();
     TrybSeryjny = true;
-    FDataXSDXML->SetIsOrgValue(false);
+    // Field references read the stored values, as they do for one form.
+    FDataXSDXML->SetIsOrgValue(true);
     BeginRun();
     TEDeklaracje* binding = nullptr;
     if (Send && !(binding = DajEDeklaracje(TestMode))) {

@@ -89,5 +89,16 @@ TEST_F(CreateThroughExportsTest, OnlyCreatingReadsNoEngineSetting) {
     EXPECT_TRUE(failures.empty()) << failures.front();
 }
 
+TEST_F(CreateThroughExportsTest, EveryMainFormGivesTheDeclarationOfItsOwnIdentifier) {
+    QO_WordBool one = QO_FALSE, all = QO_FALSE;
+    const std::string single = Create("2001", one);
+    const std::string several = Create("", all);
+    ASSERT_EQ(one, QO_TRUE);
+    ASSERT_EQ(all, QO_TRUE);
+    EXPECT_NE(single.find("<P_1>Zażółć gęślą jaźń</P_1>"), std::string::npos) << single;
+    EXPECT_EQ(several, "2001=" + single);
+    EXPECT_TRUE(failures.empty()) << failures.front();
+}
+
 }  // namespace
 }  // namespace qo::library
