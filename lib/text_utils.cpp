@@ -27,6 +27,8 @@ bool HexToInt64(std::string_view text, std::int64_t& value) {
     return allDigits;
 }
 
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
 std::string GetNamePart(std::string_view text) {
     return std::string(text.substr(0, text.find('=')));
 }

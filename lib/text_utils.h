@@ -15,6 +15,9 @@ bool HexToInt64(std::string_view text, std::int64_t& value);
 std::string GetNamePart(std::string_view text);
 std::string GetValuePart(std::string_view text);
 
+// The text between double quotes, as messages name a form or a value.
+std::string Quoted(std::string_view text);
+
 // A zero-terminated Windows-1250 text as UTF-8; empty for none.
 std::string PAnsiCharToString(const char* text);
 
