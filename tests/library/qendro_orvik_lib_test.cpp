@@ -100,5 +100,28 @@ TEST_F(CreateThroughExportsTest, EveryMainFormGivesTheDeclarationOfItsOwnIdentif
     EXPECT_TRUE(failures.empty()) << failures.front();
 }
 
+TEST_F(CreateThroughExportsTest, ValueOutsideXmlFailsTheRunAndIsNamed) {
+    for (const char* bad : {"\x01", "\uFFFF"}) {
+        Clear();
+        std::string text = platform::Cp1250ToUtf8(ReadFile(kSample / "forms.ini"));
+        const std::string p1 = "P1=Zażółć";
+        text.replace(text.find(p1), p1.size(), p1 + bad);
+        Arg name("ZZ1.DIGX"), digx(ReadFile(kSample / "ZZ1.DIGX")), data(text);
+        ASSERT_EQ(AddDigX(name.b, digx.b), QO_TRUE);
+        ASSERT_EQ(AddData(data.b), QO_TRUE);
+        Arg form("2001");
+        QO_BSTR xml = nullptr, raport = nullptr;
+        EXPECT_EQ(CreateXML(form.b, &xml, &raport, QO_FALSE), QO_FALSE);
+        const std::string report = Take(raport), declaration = Take(xml);
+        EXPECT_EQ(declaration.find(bad), std::string::npos) << declaration;
+        const std::string code = std::string(bad) == "\x01" ? "U+0001" : "U+FFFF";
+        EXPECT_NE(report.find("Deklaracja.P_1, Wartość: Zażółć gęślą jaźń"), std::string::npos)
+            << report;
+        EXPECT_NE(report.find("niedozwolone w dokumencie XML: " + code), std::string::npos)
+            << report;
+    }
+    EXPECT_TRUE(failures.empty()) << failures.front();
+}
+
 }  // namespace
 }  // namespace qo::library
