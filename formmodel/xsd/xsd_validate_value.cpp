@@ -568,7 +568,9 @@ void TValueCheck::CheckEnumeration() {
 
 void TValueCheck::Run(std::string& text) {
     const std::string defaultText = DefaultText();
-    text = defaultText;
+    // Escaped on every path: the builder decodes one level of references, so markup written
+    // plainly would leave the declaration not well formed.
+    text = EscapeXMLText(defaultText);
     if (CheckFixed() || CheckSingleEnumeration()) return;
     if (FValue.IsNull()) {
         CheckNull();

@@ -350,9 +350,11 @@ TEST(Generation, ValuesMakeAWellFormedDeclaration) {
         std::string element, attribute;          // the values answered
         std::string elementText, attributeText;  // what the document holds
         std::vector<std::string> lines;
+        Variant fixed = Variant::Null();  // of the element
     };
     const Case cases[] = {
         {"markup", markup, markup, markup, markup, {}},
+        {"markup in a fixed value met", markup, "a", markup, "a", {}, Variant(markup)},
         {"characters outside XML",
          "Firma\x02 A\uFFFF",
          "x\x0By",
@@ -369,6 +371,7 @@ TEST(Generation, ValuesMakeAWellFormedDeclaration) {
         TreeBuilder b(model);
         TXSDClass* nazwa = b.Element(b.Root("Dek"), "Nazwa", -1, -1, TXSDType::txsdString);
         b.Attribute(nazwa, "opis", true);
+        nazwa->FFixed = c.fixed;
         owner.Value("Dek.Nazwa", Variant(c.element));
         owner.Value("Dek.Nazwa.opis", Variant(c.attribute));
         const std::string decoded = DecodeCharacterReferences(model.ReturnXML());
