@@ -33,6 +33,11 @@ std::string GetNamePart(std::string_view text) {
     return std::string(text.substr(0, text.find('=')));
 }
 
+std::string NameOf(std::string_view line) {
+    const std::size_t eq = line.find('=');
+    return eq == std::string_view::npos ? std::string() : std::string(line.substr(0, eq));
+}
+
 std::string GetValuePart(std::string_view text) {
     const std::size_t eq = text.find('=');
     return eq == std::string_view::npos ? std::string() : std::string(text.substr(eq + 1));

@@ -8,6 +8,7 @@
 #include "library/interfaces.h"
 #include "library/send_window.h"
 #include "library/start_form.h"
+#include "library/unload_list.h"
 #include "platform/clock.h"
 #include "platform/ui/app.h"
 
@@ -36,26 +37,11 @@ void PlaceOver(TSelectFormulToSend_Form& window, QO_HWND Parent) {
 
 TLibState::TLibState() = default;
 
-TLibState::~TLibState() {
-    SelectFormulToSend_Form.reset();
-    Qendrul3_Form.reset();
-    if (HTMLBrowser) ReleaseHTMLBrowser(HTMLBrowser);
-    lib::FreeRaport();
-    // Windows queued for release go now, while the window layer still stands.
-    platform::ui::App().ProcessMessages();
-}
+TLibState::~TLibState() { RunUnloadList(*this); }
 
 TLibState& Lib() {
     static TLibState& state = []() -> TLibState& {
-        // The clock, the window layer, the report's holder and the INI files' shared state must
-        // outlive the run's forms, which unregister from them at unload: they are made first, so
-        // they go last. The system clock itself, also while a test's clock is installed.
-        platform::Clock* installed = platform::SetClock(nullptr);
-        platform::GetClock();
-        platform::SetClock(installed);
-        platform::ui::App();
-        lib::RaportIfExists();
-        { const lib::TFastMemIniFile touch(""); }
+        MakeWhatOutlivesTheUnloadList();
         static TLibState made;
         return made;
     }();

@@ -237,6 +237,9 @@ bool TDataXSDXML::Prepare(bool DopuscZbiorczy, bool Silent) {
             DoAddRaport(e.what());
         else
             DoMessageBox(e.what(), "UWAGA!", mbb_Error, mbb_OK, mbr_Cancel);
+        // The run fails with its reason, not as a run that made nothing (a box without a handler
+        // has put it there already).
+        if (FListaBledowXML.IndexOf(e.what()) < 0) FListaBledowXML.Add(e.what());
         return false;
     }
     FPasInterpreter->SetIncludeFolders(IncludeFolders());
@@ -255,6 +258,8 @@ bool TDataXSDXML::Prepare(bool DopuscZbiorczy, bool Silent) {
         Variant ignored;
         FPasInterpreter->Run("Start", ignored);
         FPasInterpreter->Pas().Clear();
+        AddScriptErrorBlock("[Błędy interpretera skryptu w Start]",
+                            FPasInterpreter->PasLIB().Text());
         FPasInterpreter->Errors().Clear();
     }
     FLastMainFormulDataToXML = main;
@@ -270,7 +275,9 @@ void TCreateXML::Execute() {
         XSDXML->SetActive(true);
         XML = XSDXML->ValidateXSD(true, cuoAll);
         ReturnValue = 1;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // A model that cannot be built (its schema missing or unreadable) says why.
+        if (MainData) MainData->FListaBledowXML.Add(e.what());
         ReturnValue = -1;
     }
 }
@@ -327,6 +334,8 @@ bool TDataXSDXML::GenerateXML(bool DopuscZbiorczy, bool Silent, std::string& XML
         FCreateXML->MainData = this;
         FCreateXML->XSDXML = FXSDXML.get();
         FCreateXML->Execute();
+        // A schema that could not be read or walked leaves its reason with the run.
+        for (const std::string& error : FXSDXML->BuildErrors()) FListaBledowXML.Add(error);
         UserBreak = FCreateXML->Terminated;
         XML = DecodeCharacterReferences(FCreateXML->XML);
         XMLForUser = FXSDXML->LogicalXMLBody();

@@ -122,10 +122,15 @@ TEST(ValueDefinitions, ScriptLimitsEndTheRun) {
     test::PreparedBuilder b("procedure Start; begin while True do begin end end;", false);
     b.builder.SetScriptLimits({20000, 4096});
     ASSERT_TRUE(b.builder.Prepare(false, true));
-    b.element = b.builder.XSDXML()->NewObject<TXSDClass>();
-    b.element->SetTitle("P_1");
     const std::string steps = "Skrypt przekroczył dopuszczalną liczbę kroków (20000)";
     const std::string text = "Tekst w skrypcie przekroczył dopuszczalną wielkość (4096 B)";
+    EXPECT_NE(b.builder.ListaBledowXML().Text().find("[Błędy interpretera skryptu w Start]\r\n"
+                                                     "Wystąpił błąd: " +
+                                                     steps),
+              std::string::npos)
+        << b.builder.ListaBledowXML().Text();
+    b.element = b.builder.XSDXML()->NewObject<TXSDClass>();
+    b.element->SetTitle("P_1");
     struct Case {
         const char* name;
         const char* def;
