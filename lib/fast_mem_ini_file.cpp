@@ -153,12 +153,12 @@ std::string EncodeIniText(const IniStrings& lines) {
     return out;
 }
 
-void ReplaceLine(TFastStringList& section, const std::string& name, const std::string& line) {
+void ReplaceLine(TFastStringList& section, const std::string& name, std::string line) {
     const int at = section.IndexOfName(name);
     if (at >= 0) {
-        section.SetStrings(at, line);
+        section.SetStrings(at, std::move(line));
     } else {
-        section.Add(line);
+        section.Add(std::move(line));
     }
 }
 
@@ -443,7 +443,10 @@ std::string TFastMemIniFile::ReadString(const std::string& section, const std::s
 
 void TFastMemIniFile::WriteString(const std::string& section, const std::string& ident,
                                   const std::string& value) {
-    ReplaceLine(PendingFor(section), ident, ident + "=" + value);
+    std::string line;
+    line.reserve(ident.size() + 1 + value.size());
+    line.append(ident).append("=").append(value);
+    ReplaceLine(PendingFor(section), ident, std::move(line));
 }
 
 void TFastMemIniFile::DeleteKey(const std::string& section, const std::string& ident) {
@@ -552,8 +555,17 @@ void TFastMemIniFile::UpdateSections() {
                 FSections->Delete(at);
             continue;
         }
-        const TFastStringList* lines = FSectionsNew.GetObjects(i);
         const int at = FSections->IndexOf(name);
+        // In memory only nothing can fail after the merge: the pending lines move over.
+        if (FileInUse().empty()) {
+            std::unique_ptr<TFastStringList> lines = FSectionsNew.TakeObject(i);
+            if (at >= 0)
+                FSections->SetObjects(at, std::move(lines));
+            else
+                FSections->AddObject(name, std::move(lines));
+            continue;
+        }
+        const TFastStringList* lines = FSectionsNew.GetObjects(i);
         if (at >= 0) {
             FSections->GetObjects(at)->Assign(*lines);
         } else {
@@ -562,6 +574,7 @@ void TFastMemIniFile::UpdateSections() {
             FSections->AddObject(name, std::move(section));
         }
     }
+    if (FileInUse().empty()) FSectionsNew.Clear();  // its lines have moved
 }
 
 bool TFastMemIniFile::WriteText(const std::string& bytes) {

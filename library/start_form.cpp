@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 
 #include "lib/folders.h"
@@ -18,6 +19,8 @@
 #include "library/send_window.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
+#include "platform/text_case.h"
+#include "platform/text_trim.h"
 #include "platform/ui/app.h"
 #include "platform/ui/dialogs.h"
 
@@ -267,6 +270,60 @@ void TQendrul3_Form::WczytajDane(const platform::StringList& S) {
     if (!zestaw) zestaw = std::make_unique<formmodel::TZestawFormularzy>();
     zestaw->LoadFromStrings(S);
     zestaw->SetModified(false);
+}
+
+void TQendrul3_Form::WczytajDane(std::string_view Text) {
+    if (!zestaw) zestaw = std::make_unique<formmodel::TZestawFormularzy>();
+    zestaw->LoadFromText(Text);
+    zestaw->SetModified(false);
+}
+
+void TQendrul3_Form::AddStoredData(std::string_view Text) {
+    if (!zestaw) return;
+    if (!dataFile) dataFile = std::make_unique<lib::TFastMemIniFile>("");
+    // Only the main forms' sections are kept, each as the last section of its name, the way
+    // an INI file of the whole text would read them.
+    std::map<std::string, std::vector<std::string>> sections;
+    for (int i = 0; i < zestaw->Count(); ++i)
+        if (zestaw->Items(i)->MainDataCount() == 0)
+            sections[platform::AnsiUpperCase(zestaw->Items(i)->ID())];
+    std::vector<std::string>* current = nullptr;
+    for (std::size_t pos = 0; pos < Text.size();) {
+        std::size_t end = Text.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos) end = Text.size();
+        const std::string_view line = platform::TrimView(Text.substr(pos, end - pos));
+        pos = end;
+        if (pos < Text.size() && Text[pos] == '\r') ++pos;
+        if (pos < Text.size() && Text[pos] == '\n') ++pos;
+        if (line.empty() || line.front() == ';') continue;
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            const auto it = sections.find(
+                platform::AnsiUpperCase(platform::TrimView(line.substr(1, line.size() - 2))));
+            current = it == sections.end() ? nullptr : &it->second;
+            if (current) current->clear();
+        } else if (current) {
+            current->emplace_back(line);
+        }
+    }
+    for (int i = 0; i < zestaw->Count(); ++i) {
+        formmodel::TFormulData* form = zestaw->Items(i);
+        if (form->MainDataCount() != 0) continue;
+        const std::string& id = form->ID();
+        std::vector<std::string>& lines = sections[platform::AnsiUpperCase(id)];
+        lines.insert(lines.begin(), "[" + id + "]");
+        lib::TFastMemIniFile temp("");
+        temp.SetStrings(lines);
+        lines.erase(lines.begin());
+        if (!temp.SectionExists(id)) continue;
+        lib::TFastMemIniFile& f = *dataFile;
+        f.WriteString(id, "Type", temp.ReadString(id, "Type", ""));
+        f.WriteString(id, "States", temp.ReadString(id, "States", ""));
+        f.WriteString(id, "IdRefs", temp.ReadString(id, "IdRefs", ""));
+        f.WriteDateTime(id, "TimeState",
+                        temp.ReadDateTime(id, "TimeState", platform::GetClock().Now()));
+        f.WriteString(id, "Data", temp.ReadString(id, "Data", ""));
+        f.WriteBool(id, "zip", temp.ReadBool(id, "zip", false));
+    }
 }
 
 void TQendrul3_Form::WypelnijOknoWysylki(TSelectFormulToSend_Form& Window) {

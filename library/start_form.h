@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formmodel/formset/zestaw_formularzy.h"
@@ -27,6 +28,10 @@ public:
     TQendrul3_Form& operator=(const TQendrul3_Form&) = delete;
 
     void WczytajDane(const platform::StringList& S);
+    void WczytajDane(std::string_view Text);
+    // Copies the stored entries (type, states, references, time, data, zip flag) of each main
+    // form's section in the form data text into the data file.
+    void AddStoredData(std::string_view Text);
     // Connects the holder to the send window once per run and gives it the forms.
     void WypelnijOknoWysylki(TSelectFormulToSend_Form& Window);
     void SaveData(const std::string& TypeID, const std::string& ID, const std::string& AData,

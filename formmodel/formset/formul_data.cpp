@@ -16,7 +16,7 @@ TFormulData::~TFormulData() {
 
 TFormulField* TFormulData::GetField(std::string_view ASymbol, std::string_view, bool ACreate) {
     for (const FieldItem& item : FFields) {
-        if (platform::SameText(item.Symbol, ASymbol)) return item.Field.get();
+        if (platform::SameText(item.Field->Symbol(), ASymbol)) return item.Field.get();
     }
     if (!ACreate) return nullptr;
     auto field = std::make_unique<TFormulField>();
@@ -42,8 +42,7 @@ void TFormulData::SetFieldValue(std::string_view ASymbol, std::string_view ASubS
 }
 
 TFormulField& TFormulData::AddField(std::unique_ptr<TFormulField> AField) {
-    std::string symbol = AField->Symbol();
-    FFields.push_back({std::move(symbol), std::move(AField)});
+    FFields.push_back({std::move(AField)});
     return *FFields.back().Field;
 }
 

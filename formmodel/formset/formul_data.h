@@ -92,8 +92,8 @@ public:
     void SetModified(bool Value);
 
 private:
+    // Looked up by the field's own symbol, which loading and GetField set before adding it.
     struct FieldItem {
-        std::string Symbol;
         std::unique_ptr<TFormulField> Field;
     };
     struct LinkItem {
