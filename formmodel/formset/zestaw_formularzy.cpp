@@ -26,14 +26,12 @@ std::unique_ptr<TFormulData> BuildForm(const TIniSection& section) {
 
     for (const TIniEntry& entry : section.Entries) {
         if (!IsFieldKey(entry.Name)) continue;
-        auto field = std::make_unique<TFormulField>();
-        field->SetSymbol(std::string_view(entry.Name).substr(1));
-        field->SetDataType(TDataType::dt_Unknown);
+        TFormulField& field = form->AddField(std::string_view(entry.Name).substr(1));
+        field.SetDataType(TDataType::dt_Unknown);
         const TFieldValueParts parts = SplitFieldValue(entry.Value);
-        if (parts.Value) field->SetAsString(*parts.Value);
-        if (parts.Visible) field->SetValueVisible(*parts.Visible);
-        field->SetDataType(InferDataType(field->AsString()));
-        form->AddField(std::move(field));
+        if (parts.Value) field.SetAsString(*parts.Value);
+        if (parts.Visible) field.SetValueVisible(*parts.Visible);
+        field.SetDataType(InferDataType(field.AsString()));
     }
     return form;
 }

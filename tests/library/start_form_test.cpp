@@ -125,6 +125,27 @@ TEST(StartFormTest, DamagedCompressedLogKeepsItsReferences) {
     DoClear();
 }
 
+// The stored entries of each main form's section go to the data file as an INI file of the
+// whole text would read them.
+TEST(StartFormTest, StoredEntriesOfMainFormsAreCopied) {
+    const std::string text =
+        "[FORM_1]\r\nID=F1\r\n[FORM_2]\r\nID=F2\r\nMDID=F1\r\n"
+        "[F1]\r\nType=9\r\nData=first\r\n"
+        "[f1]\r\nType =2\r\nStates=200\r\nIdRefs=R1\r\nzip=1\r\nData=later\r\n"
+        "[F2]\r\nType=3\r\nData=attached\r\n";
+    TQendrul3_Form holder(false);
+    holder.WczytajDane(text);
+    holder.AddStoredData(text);
+    ASSERT_TRUE(holder.dataFile);
+    lib::TFastMemIniFile& f = *holder.dataFile;
+    EXPECT_EQ(f.ReadString("F1", "Data", ""), "later") << "the last section of the name";
+    EXPECT_EQ(f.ReadString("F1", "Type", "none"), "") << "\"Type \" is another name";
+    EXPECT_EQ(f.ReadString("F1", "States", ""), "200");
+    EXPECT_EQ(f.ReadString("F1", "IdRefs", ""), "R1");
+    EXPECT_EQ(f.ReadString("F1", "zip", ""), "1");
+    EXPECT_FALSE(f.SectionExists("F2")) << "attached forms keep no log of their own";
+}
+
 TEST(StartFormTest, DefinitionsAreReadAsTheTextTheyWereGivenAs) {
     struct Case {
         const char* name;
