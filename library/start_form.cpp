@@ -12,6 +12,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "formmodel/formset/form_data_text.h"
 #include "lib/folders.h"
 #include "lib/param_switch.h"
 #include "lib/report.h"
@@ -288,14 +289,9 @@ void TQendrul3_Form::AddStoredData(std::string_view Text) {
         if (zestaw->Items(i)->MainDataCount() == 0)
             sections[platform::AnsiUpperCase(zestaw->Items(i)->ID())];
     std::vector<std::string>* current = nullptr;
-    for (std::size_t pos = 0; pos < Text.size();) {
-        std::size_t end = Text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) end = Text.size();
-        const std::string_view line = platform::TrimView(Text.substr(pos, end - pos));
-        pos = end;
-        if (pos < Text.size() && Text[pos] == '\r') ++pos;
-        if (pos < Text.size() && Text[pos] == '\n') ++pos;
-        if (line.empty() || line.front() == ';') continue;
+    formmodel::ForEachLine(Text, [&](std::string_view raw) {
+        const std::string_view line = platform::TrimView(raw);
+        if (line.empty() || line.front() == ';') return;
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
             const auto it = sections.find(
                 platform::AnsiUpperCase(platform::TrimView(line.substr(1, line.size() - 2))));
@@ -304,7 +300,7 @@ void TQendrul3_Form::AddStoredData(std::string_view Text) {
         } else if (current) {
             current->emplace_back(line);
         }
-    }
+    });
     for (int i = 0; i < zestaw->Count(); ++i) {
         formmodel::TFormulData* form = zestaw->Items(i);
         if (form->MainDataCount() != 0) continue;

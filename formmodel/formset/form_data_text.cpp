@@ -48,31 +48,36 @@ std::string TIniSection::ReadString(std::string_view Key) const {
     return {};
 }
 
-void ForEachIniSection(std::string_view Text,
-                       const std::function<void(const TIniSection&)>& Visit) {
-    TIniSection section;
-    bool open = false;
+void ForEachLine(std::string_view Text, const std::function<void(std::string_view)>& Visit) {
     std::size_t pos = 0;
     while (pos < Text.size()) {
         std::size_t end = Text.find_first_of("\r\n", pos);
         if (end == std::string_view::npos) end = Text.size();
-        const std::string_view line = platform::TrimView(Text.substr(pos, end - pos));
+        Visit(Text.substr(pos, end - pos));
         pos = end;
         if (pos < Text.size() && Text[pos] == '\r') ++pos;
         if (pos < Text.size() && Text[pos] == '\n') ++pos;
+    }
+}
 
-        if (line.empty() || line.front() == ';') continue;
+void ForEachIniSection(std::string_view Text,
+                       const std::function<void(const TIniSection&)>& Visit) {
+    TIniSection section;
+    bool open = false;
+    ForEachLine(Text, [&](std::string_view raw) {
+        const std::string_view line = platform::TrimView(raw);
+        if (line.empty() || line.front() == ';') return;
         if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
             if (open) Visit(section);
             section.Name = Trim(line.substr(1, line.size() - 2));
             section.Entries.clear();
             open = true;
-            continue;
+            return;
         }
         const std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos || !open) continue;
+        if (eq == std::string_view::npos || !open) return;
         section.Entries.push_back({Trim(line.substr(0, eq)), Trim(line.substr(eq + 1))});
-    }
+    });
     if (open) Visit(section);
 }
 
@@ -85,16 +90,7 @@ std::vector<TIniSection> ReadIniSections(std::string_view Text) {
 std::string NormalizeLineBreaks(std::string_view Text) {
     std::string out;
     out.reserve(Text.size() + Text.size() / 16);
-    std::size_t pos = 0;
-    while (pos < Text.size()) {
-        std::size_t end = Text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) end = Text.size();
-        out.append(Text.substr(pos, end - pos));
-        out += "\r\n";
-        pos = end;
-        if (pos < Text.size() && Text[pos] == '\r') ++pos;
-        if (pos < Text.size() && Text[pos] == '\n') ++pos;
-    }
+    ForEachLine(Text, [&](std::string_view line) { out.append(line).append("\r\n"); });
     return out;
 }
 

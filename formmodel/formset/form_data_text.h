@@ -31,7 +31,9 @@ struct TIniSection {
 std::vector<TIniSection> ReadIniSections(std::string_view Text);
 // The same sections handed to Visit one at a time, so that a large text is never held twice.
 void ForEachIniSection(std::string_view Text, const std::function<void(const TIniSection&)>& Visit);
-// The text as a string list holds it: each line, split at CR LF, CR or LF, ended by CR LF.
+// The text's lines, split at CR LF, CR or LF, as a string list splits them.
+void ForEachLine(std::string_view Text, const std::function<void(std::string_view)>& Visit);
+// The text as a string list holds it: each line ended by CR LF.
 std::string NormalizeLineBreaks(std::string_view Text);
 
 // The section describes a form: its name begins with "FORM_" (any case).
