@@ -128,9 +128,9 @@ public:
     struct Impl;
 
 private:
+    // Raises EHTTPSClientError naming the cause.
     std::int32_t Transfer(const std::string& url, const std::string* postBody,
-                          const std::vector<THTTPHeader>& headers, std::ostream* out,
-                          std::string* error);
+                          const std::vector<THTTPHeader>& headers, std::ostream& out);
 
     std::unique_ptr<Impl> FImpl;
     bool FForHTTPS = true;
