@@ -49,6 +49,7 @@ bool FindNodes(xmlDoc* doc, const std::vector<std::string>& nsList, const std::s
                std::vector<std::string>& errors) {
     platform::XmlXPathContextPtr ctx(xmlXPathNewContext(doc));
     if (!ctx) return false;
+    ctx->node = reinterpret_cast<xmlNode*>(doc);
     for (const std::string& line : nsList) {
         const std::size_t eq = line.find('=');
         if (eq == std::string::npos) break;
