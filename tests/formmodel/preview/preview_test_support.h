@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -40,7 +41,7 @@ inline std::string Stylesheet(const std::string& body, const std::string& extraN
            "\n</xsl:stylesheet>\n";
 }
 inline const std::string kPoleStylesheet = Stylesheet(
-    "<xsl:template match=\"/\"><p>Pole: <xsl:value-of select=\"//t:Pole\"/></p>"
+    "<xsl:template match=\"/\"><p>Pole: <xsl:value-of select=\"//*[local-name()='Pole']\"/></p>"
     "</xsl:template>");
 
 inline std::string ReadText(const fs::path& path) {
@@ -64,8 +65,18 @@ protected:
         fs::create_directories(Buffer());
         fs::create_directories(ReadOnly());
         platform::SetInternetStateSource([] { return false; });
+        // The default buffer folder of a new engine stays inside the test's folder.
+        const char* cache = std::getenv("XDG_CACHE_HOME");
+        savedCache = cache ? cache : "";
+        ::setenv("XDG_CACHE_HOME", (dir.Path() / "cache").c_str(), 1);
     }
-    ~PreviewTest() override { platform::SetInternetStateSource({}); }
+    ~PreviewTest() override {
+        platform::SetInternetStateSource({});
+        if (savedCache.empty())
+            ::unsetenv("XDG_CACHE_HOME");
+        else
+            ::setenv("XDG_CACHE_HOME", savedCache.c_str(), 1);
+    }
 
     fs::path Buffer() const { return dir.Path() / "bufor"; }
     fs::path ReadOnly() const { return dir.Path() / "tylko-do-odczytu"; }
@@ -93,6 +104,7 @@ protected:
     qo::test::TempRegistry registry;
     platform::ui::HeadlessBackend ui;
     std::vector<TEndEvent> events;
+    std::string savedCache;
 };
 
 }  // namespace qo::formmodel::test
