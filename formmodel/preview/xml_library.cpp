@@ -73,9 +73,9 @@ xmlParserInput* PreviewEntityLoader(const char* url, const char* id, xmlParserCt
         std::shared_ptr<TPreviewEngine> engine = TPreviewEngine::Current();
         if (!engine) return nullptr;
         if (std::string_view(url).find("http://") != std::string_view::npos) {
+            // Never libxml2's own plain-HTTP fetch: only the HTTPS download above.
             const std::string path = PublishedCopy(*engine, url);
-            if (!path.empty()) return OpenAs(path, url, ctxt);
-            return gPreviousLoader(url, id, ctxt);
+            return path.empty() ? nullptr : OpenAs(path, url, ctxt);
         }
         const std::string path = LocalPath(url);
         if (path.empty() || !engine->InPreviewFolders(path)) return nullptr;

@@ -242,6 +242,10 @@ protected:
         s.Get("/text.xsl", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("to nie jest XML", "text/plain");
         });
+        s.Get(R"(/(a|b)/kody\.xml)", [this](const httplib::Request& req, httplib::Response& res) {
+            ++codeListRequests;
+            res.set_content("<k>" + req.matches[1].str() + "-lista</k>", "text/xml");
+        });
         s.Get("/slow.xsl", [this](const httplib::Request&, httplib::Response& res) {
             ++slowRequests;
             res.set_chunked_content_provider("text/xml", [](size_t, httplib::DataSink& sink) {
@@ -261,6 +265,7 @@ protected:
     qo::test::TempCertFolders folders;
     qo::test::LoopbackHTTPSServer server;
     std::atomic<int> slowRequests{0};
+    std::atomic<int> codeListRequests{0};
 };
 
 TEST_F(PreviewDownloadTest, FolderPageLeadsToTheStylesheet) {
@@ -301,6 +306,43 @@ TEST_F(PreviewDownloadTest, DownloadAnswers) {
         EXPECT_NE(events[0].html.find(c.line), std::string::npos) << events[0].html;
         EXPECT_EQ(fs::exists(Buffer() / kTestStylesheetName), c.path == "/wzor/styl.xsl");
     }
+}
+
+TEST_F(PreviewDownloadTest, DocumentsOfThePublicationSiteComeOverHttpsAndStayApart) {
+    httplib::Server plain;
+    std::atomic<int> plainRequests{0};
+    plain.Get(R"(/.*)", [&](const httplib::Request&, httplib::Response& res) {
+        ++plainRequests;
+        res.set_content("<k>jawny</k>", "text/xml");
+    });
+    const int plainPort = plain.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { plain.listen_after_bind(); });
+    const std::string site = lib::ReplaceAll(server.Url(""), "https://", "http://");
+    dir.Write("bufor/" + std::string(kTestStylesheetName),
+              Stylesheet("<xsl:template match=\"/\"><p>"
+                         "<xsl:value-of select=\"document('" +
+                         site +
+                         "/a/kody.xml')\"/>|"
+                         "<xsl:value-of select=\"document('" +
+                         site +
+                         "/b/kody.xml')\"/>|"
+                         "<xsl:value-of select=\"document('http://127.0.0.1:" +
+                         std::to_string(plainPort) + "/kody.xml')\"/></p></xsl:template>"));
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        events.clear();
+        auto preview = MakePreview();
+        preview->SetXML(TestDeclaration());
+        preview->RunTransform("");
+        WaitForEvents();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_NE(events[0].html.find("<p>a-lista|b-lista|</p>"), std::string::npos)
+            << events[0].html << events[0].errors;
+        EXPECT_EQ(codeListRequests, 2);  // the second run reads the buffer folder
+    }
+    EXPECT_EQ(plainRequests, 0);
+    plain.stop();
+    serving.join();
 }
 
 TEST_F(PreviewDownloadTest, OfflinePreviewStillEnds) {
