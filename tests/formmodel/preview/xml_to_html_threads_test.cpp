@@ -123,6 +123,20 @@ TEST_F(PreviewThreadsTest, BadStylesheetsEndWithTheirLinesAndOneEvent) {
     }
 }
 
+TEST_F(PreviewThreadsTest, HugeDeclarationEndsWithOneEvent) {
+    dir.Write("bufor/" + std::string(kTestStylesheetName), kPoleStylesheet);
+    std::string rows;
+    for (int i = 0; i < 200000; ++i)
+        rows += "<t:Wiersz><t:K>" + std::to_string(i) + "</t:K></t:Wiersz>";
+    auto preview = MakePreview();
+    preview->SetXML(lib::ReplaceAll(TestDeclaration(), "<t:Puste/>", rows));
+    ASSERT_TRUE(preview->InDataOk());
+    preview->RunTransform("");
+    WaitForEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_NE(events[0].html.find("Pole: Zażółć"), std::string::npos);
+}
+
 TEST_F(PreviewThreadsTest, ShippedStylesheetFailingTheCheckStaysInTheReadOnlyFolder) {
     const fs::path file =
         dir.Write("tylko-do-odczytu/" + std::string(kTestStylesheetName), "<html/>");
