@@ -546,8 +546,12 @@ bool THTTPAuth::Authorization(TMainElHTTPSClient&, std::string& outLogin,
         outLogin = login;
         outPassword = password;
     }
-    form->SetPrompt("Wpisz dane dostępu do serwera proxy: " + serwer + ":" + port);
-    if (!form->Execute(outLogin, outPassword)) return false;
+    // A window: shown on the window thread, also for a send or preview thread.
+    const bool confirmed = platform::ui::App().Dispatch().Call([&] {
+        form->SetPrompt("Wpisz dane dostępu do serwera proxy: " + serwer + ":" + port);
+        return form->Execute(outLogin, outPassword);
+    });
+    if (!confirmed) return false;
     std::lock_guard lock(FLock);
     login = outLogin;
     password = outPassword;

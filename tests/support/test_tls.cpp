@@ -138,6 +138,7 @@ LoopbackHTTPSServer::LoopbackHTTPSServer(const TestCert& cert)
     : server_(std::make_unique<httplib::SSLServer>(cert.cert.get(), cert.key.get())) {
     if (!server_->is_valid()) throw std::runtime_error("SSL server not valid");
     server_->set_keep_alive_max_count(100000);
+    server_->set_tcp_nodelay(true);
 }
 
 LoopbackHTTPSServer::~LoopbackHTTPSServer() {
