@@ -97,6 +97,8 @@ TEST_F(PreviewThreadsTest, BadStylesheetsEndWithTheirLinesAndOneEvent) {
         const char* line;
         bool kept;  // the stylesheet is still in the buffer afterwards
     };
+    const fs::path outside =
+        dir.Write("poza/zewn.xsl", Stylesheet("<xsl:template match=\"/\">ZEWN</xsl:template>"));
     const Case cases[] = {
         {"does not compile", Stylesheet("<xsl:template match=\"/\"><xsl:nieznany/></xsl:template>"),
          "Błąd transformacji XSLT pliku", true},
@@ -106,6 +108,11 @@ TEST_F(PreviewThreadsTest, BadStylesheetsEndWithTheirLinesAndOneEvent) {
          "Błąd transformacji XSLT pliku", true},
         {"not a stylesheet", "<html>nie ten plik</html>", "Nieprawidłowy format arkusza xsl.<br>",
          false},
+        {"imports a file outside the preview's folders",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xsl:stylesheet version=\"1.0\" "
+         "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><xsl:import href=\"" +
+             outside.string() + "\"/></xsl:stylesheet>",
+         "Błąd transformacji XSLT pliku", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,6 +126,7 @@ TEST_F(PreviewThreadsTest, BadStylesheetsEndWithTheirLinesAndOneEvent) {
         ASSERT_EQ(events.size(), 1u);
         EXPECT_NE(events[0].html.find(c.line), std::string::npos) << events[0].html;
         EXPECT_EQ(events[0].html, events[0].errors);
+        EXPECT_EQ(events[0].html.find("ZEWN"), std::string::npos);
         EXPECT_EQ(fs::exists(file), c.kept);
     }
 }
