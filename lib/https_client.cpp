@@ -101,6 +101,20 @@ int CollectReason(int ok, X509_STORE_CTX* ctx) {
     return 1;  // go on, so that every reason is collected
 }
 
+// The system CA bundle, parsed once: parsing it for every handshake costs more than the request.
+const std::vector<platform::X509Ptr>& SystemAnchors() {
+    static const std::vector<platform::X509Ptr> anchors = [] {
+        std::vector<platform::X509Ptr> certs;
+        std::unique_ptr<X509_STORE, StoreFree> store(X509_STORE_new());
+        X509_STORE_set_default_paths(store.get());
+        std::unique_ptr<STACK_OF(X509), X509StackFree> all(X509_STORE_get1_all_certs(store.get()));
+        while (all && sk_X509_num(all.get()) > 0) certs.emplace_back(sk_X509_pop(all.get()));
+        ERR_clear_error();
+        return certs;
+    }();
+    return anchors;
+}
+
 bool IsBlocked(STACK_OF(X509) * certs, const std::vector<platform::X509Ptr>& disallowed) {
     for (int i = 0; certs && i < sk_X509_num(certs); ++i)
         for (const auto& bad : disallowed)
@@ -218,7 +232,7 @@ struct TMainElHTTPSClient::Impl {
         X509* leaf = X509_STORE_CTX_get0_cert(peerCtx);
         if (!leaf) return crBadData;
         std::unique_ptr<X509_STORE, StoreFree> store(X509_STORE_new());
-        X509_STORE_set_default_paths(store.get());
+        for (const auto& cert : SystemAnchors()) X509_STORE_add_cert(store.get(), cert.get());
         for (const auto& cert : platform::ReadStoreCertificates("Root"))
             X509_STORE_add_cert(store.get(), cert.get());
         ERR_clear_error();  // duplicates of the bundle are no error
@@ -316,6 +330,10 @@ std::int32_t TMainElHTTPSClient::Transfer(const std::string& url, const std::str
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(FIdleTimeout.count()));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    // The check below replaces libcurl's own: its store stays a lazy folder lookup instead of
+    // the parsed bundle.
+    curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(curl, CURLOPT_CAPATH, "/etc/ssl/certs");
     curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &Impl::SslContext);
     curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &impl);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, FRedirectionOn ? 1L : 0L);

@@ -59,7 +59,7 @@ TEST(HTTPSClientThreads, FifteenClientsAtOnce) {
                 try {
                     if (client->Get(server.Url("/doc")).size() == 10000) ++ok;
                 } catch (const EHTTPSClientError& e) {
-                    ADD_FAILURE() << e.what();
+                    ADD_FAILURE() << (t % 2 ? "proxied: " : "direct: ") << e.what();
                 }
             }
             ++done;

@@ -139,6 +139,9 @@ LoopbackHTTPSServer::LoopbackHTTPSServer(const TestCert& cert)
     if (!server_->is_valid()) throw std::runtime_error("SSL server not valid");
     server_->set_keep_alive_max_count(100000);
     server_->set_tcp_nodelay(true);
+    // A loaded machine (or ThreadSanitizer) can take seconds over one handshake.
+    server_->set_read_timeout(60);
+    server_->set_write_timeout(60);
 }
 
 LoopbackHTTPSServer::~LoopbackHTTPSServer() {
