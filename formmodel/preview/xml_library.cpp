@@ -23,16 +23,23 @@ namespace fs = std::filesystem;
 
 xmlExternalEntityLoader gPreviousLoader = nullptr;
 
+// Preview work reports into the engine's error list; anyone else's messages go where
+// libxml2 would have put them.
 void GenericCollector(void*, const char* format, ...) {
-    try {
-        va_list args;
-        va_start(args, format);
-        std::string line = FormatGenericMessage(format, args);
+    va_list args;
+    va_start(args, format);
+    if (!TPreviewScope::Active()) {
+        std::vfprintf(stderr, format, args);
         va_end(args);
+        return;
+    }
+    try {
+        std::string line = FormatGenericMessage(format, args);
         if (auto engine = TPreviewEngine::Current()) engine->AddError(std::move(line));
     } catch (...) {
         // nothing may leave into libxml2
     }
+    va_end(args);
 }
 
 // A local path named by an address: a plain path or a file: URI; empty for other schemes.
@@ -85,7 +92,13 @@ xmlParserInput* PreviewEntityLoader(const char* url, const char* id, xmlParserCt
     return gPreviousLoader(url, id, ctxt);
 }
 
+// The limits hold for preview work; other users of libxslt in the process keep its defaults.
+int ForbidInPreview(xsltSecurityPrefs*, xsltTransformContext*, const char*) {
+    return TPreviewScope::Active() ? 0 : 1;
+}
+
 int ReadFileCheck(xsltSecurityPrefs*, xsltTransformContext*, const char* value) {
+    if (!TPreviewScope::Active()) return 1;
     try {
         std::shared_ptr<TPreviewEngine> engine = TPreviewEngine::Current();
         return engine && value != nullptr && engine->InPreviewFolders(value) ? 1 : 0;
@@ -106,9 +119,9 @@ public:
         gPreviousLoader = xmlGetExternalEntityLoader();
         xmlSetExternalEntityLoader(&PreviewEntityLoader);
         FPrefs = xsltNewSecurityPrefs();
-        xsltSetSecurityPrefs(FPrefs, XSLT_SECPREF_WRITE_FILE, xsltSecurityForbid);
-        xsltSetSecurityPrefs(FPrefs, XSLT_SECPREF_CREATE_DIRECTORY, xsltSecurityForbid);
-        xsltSetSecurityPrefs(FPrefs, XSLT_SECPREF_WRITE_NETWORK, xsltSecurityForbid);
+        xsltSetSecurityPrefs(FPrefs, XSLT_SECPREF_WRITE_FILE, &ForbidInPreview);
+        xsltSetSecurityPrefs(FPrefs, XSLT_SECPREF_CREATE_DIRECTORY, &ForbidInPreview);
+        xsltSetSecurityPrefs(FPrefs, XSLT_SECPREF_WRITE_NETWORK, &ForbidInPreview);
         xsltSetSecurityPrefs(FPrefs, XSLT_SECPREF_READ_FILE, &ReadFileCheck);
         xsltSetDefaultSecurityPrefs(FPrefs);
         xsltMaxDepth = kMaxTemplateDepth;

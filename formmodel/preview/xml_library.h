@@ -10,7 +10,8 @@ namespace qo::formmodel {
 
 // libxml2, libxslt and EXSLT are set up once when the library loads (every EXSLT module
 // registered, generic errors routed to the preview's collector, the preview's entity loader and
-// the XSLT security preferences installed) and cleaned up only when it unloads. Calling this
+// the XSLT security preferences installed) and cleaned up only when it unloads. The collector,
+// the loader and the preferences act on preview work (TPreviewScope) only. Calling this
 // makes sure the set-up is linked in; it does nothing else.
 void EnsureXmlLibrary();
 

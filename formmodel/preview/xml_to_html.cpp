@@ -154,6 +154,7 @@ bool TXMLToHTML::StylesheetShipped() const {
 void TXMLToHTML::LoadXML(const std::string& Value, const std::string& xsdFilePathOrURL) {
     if (isWork) return;
     isWork = true;
+    TPreviewScope scope;
     try {
         FEngine->SetCancelled(false);
         FEngine->ClearErrors();
@@ -342,6 +343,7 @@ std::string TXMLToHTML::HTML(const std::string& xslFilePathOrURL) {
     std::string out;
     if (isTransforming || !FInDataOk) return out;
     isTransforming = true;
+    TPreviewScope scope;
     try {
         if (PrepareFiles(xslFilePathOrURL)) {
             TTransformRequest request;
