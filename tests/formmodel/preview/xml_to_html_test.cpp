@@ -75,6 +75,18 @@ TEST_F(XmlToHtmlTest, LoadingReadsTheFormAndNormalizesTheXml) {
     EXPECT_TRUE(preview->InDataOk());
 }
 
+TEST_F(XmlToHtmlTest, IgnoringParseErrorsReadsADamagedDeclaration) {
+    dir.Write("bufor/" + std::string(kTestStylesheetName), kPoleStylesheet);
+    const std::string damaged = TestDeclaration().substr(0, TestDeclaration().find("<t:Puste/>"));
+    auto preview = MakePreview();
+    preview->SetXML(damaged);
+    EXPECT_FALSE(preview->InDataOk());
+    preview->IgnoreParseErrors = true;
+    preview->SetXML(damaged);
+    EXPECT_TRUE(preview->InDataOk()) << preview->ErrTx();
+    EXPECT_NE(preview->HTML("").find("Pole: Zażółć"), std::string::npos);
+}
+
 TEST_F(XmlToHtmlTest, ReadOnlyCopyReplacesAnOlderBufferCopy) {
     const fs::path shipped = dir.Write("tylko-do-odczytu/" + std::string(kTestStylesheetName),
                                        Stylesheet("<!-- shipped -->"));
