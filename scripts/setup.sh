@@ -14,7 +14,7 @@ packages=(build-essential cmake pkg-config g++
   libcpp-httplib-dev)
 # What the tests, benchmarks and the sanitizer and fuzz builds add.
 test_packages=(clang libclang-rt-14-dev libxml2-utils
-  libgtest-dev libgmock-dev libbenchmark-dev)
+  libgtest-dev libgmock-dev libbenchmark-dev curl xsltproc)
 
 main_only=0
 log=
