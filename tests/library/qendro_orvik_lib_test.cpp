@@ -16,6 +16,7 @@
 #include "platform/codepage.h"
 #include "platform/registry_store.h"
 #include "platform/ui/headless.h"
+#include "tests/library/bstr_arg.h"
 #include "tests/support/temp_registry.h"
 
 namespace qo::library {
@@ -28,18 +29,8 @@ std::string ReadFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-struct Arg {
-    explicit Arg(const std::string& text) : b(Utf8ToBstr(text)) {}
-    ~Arg() { qo_SysFreeString(b); }
-    QO_BSTR b;
-};
-
-std::string Take(QO_BSTR& b) {
-    std::string text = BstrToUtf8(b);
-    qo_SysFreeString(b);
-    b = nullptr;
-    return text;
-}
+using test::Arg;
+using test::Take;
 
 // The bundled sample (or a copy of it) loaded through the exports, run from its own folder.
 class CreateThroughExportsTest : public ::testing::Test {

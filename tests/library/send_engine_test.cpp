@@ -21,6 +21,7 @@
 #include "platform/date_time.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/window.h"
+#include "tests/library/bstr_arg.h"
 #include "tests/library/fake_engine.h"
 #include "tests/support/temp_registry.h"
 
@@ -40,19 +41,8 @@ std::string Form(const std::string& id) {
            "\r\nType=1\r\nDIGXName=ZZ1\r\nP1=Zażółć gęślą jaźń\r\nP2=1520,50\r\nP3=2025\r\n";
 }
 
-// A BSTR argument that frees itself.
-struct Arg {
-    explicit Arg(const std::string& text) : b(Utf8ToBstr(text)) {}
-    ~Arg() { qo_SysFreeString(b); }
-    QO_BSTR b;
-};
-
-std::string Take(QO_BSTR& b) {
-    std::string text = BstrToUtf8(b);
-    qo_SysFreeString(b);
-    b = nullptr;
-    return text;
-}
+using test::Arg;
+using test::Take;
 
 struct SaveNotices : IQendroOrvikLibOnSaveData {
     static const IQendroOrvikLibOnSaveDataVtbl table;
