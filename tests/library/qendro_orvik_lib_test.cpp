@@ -16,7 +16,7 @@
 #include "platform/codepage.h"
 #include "platform/registry_store.h"
 #include "platform/ui/headless.h"
-#include "tests/library/bstr_arg.h"
+#include "tests/library/host_call.h"
 #include "tests/support/temp_registry.h"
 
 namespace qo::library {
@@ -24,10 +24,7 @@ namespace {
 
 const std::filesystem::path kSample = std::filesystem::path(QO_SOURCE_DIR) / "tools/qohost/sample";
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::ReadFile;
 
 using test::Arg;
 using test::Take;

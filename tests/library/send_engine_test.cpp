@@ -21,8 +21,8 @@
 #include "platform/date_time.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/window.h"
-#include "tests/library/bstr_arg.h"
 #include "tests/library/fake_engine.h"
+#include "tests/library/host_call.h"
 #include "tests/support/temp_registry.h"
 
 namespace qo::library {
@@ -30,10 +30,7 @@ namespace {
 
 const std::filesystem::path kSample = std::filesystem::path(QO_SOURCE_DIR) / "tools/qohost/sample";
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::ReadFile;
 
 std::string Form(const std::string& id) {
     return "[FORM_ZZ1_" + id +

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "library/bstr.h"
@@ -21,6 +24,12 @@ inline std::string Take(QO_BSTR& b) {
     qo_SysFreeString(b);
     b = nullptr;
     return text;
+}
+
+// A file's bytes.
+inline std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace qo::test
