@@ -422,13 +422,13 @@ std::int32_t TMainElHTTPSClient::Get(const std::string& url, std::ostream& strea
     }
     if (FProxy.userName == "*" && FProxy.password == "*")
         FProxy.userName.clear(), FProxy.password.clear();
-    struct GetEnd {
-        TMainElHTTPSClient& client;
-        ~GetEnd() {
-            if (client.OnGetEnd) client.OnGetEnd(client);
-        }
-    } getEnd{*this};
-    FLastGetCode = Transfer(url, nullptr, {}, stream);
+    try {
+        FLastGetCode = Transfer(url, nullptr, {}, stream);
+    } catch (...) {
+        if (OnGetEnd) OnGetEnd(*this);
+        throw;
+    }
+    if (OnGetEnd) OnGetEnd(*this);
     return FLastGetCode;
 }
 

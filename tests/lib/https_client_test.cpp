@@ -226,10 +226,13 @@ TEST_F(HTTPSClientTest, TransportFailuresNameTheCause) {
         client.SetIdleTimeout(std::chrono::seconds(1));
         client.SetMaxBodySize(1024);
         client.SetRedirectionOn(true);
+        int ends = 0;
+        client.OnGetEnd = [&](TMainElHTTPSClient&) { ++ends; };
         const auto started = std::chrono::steady_clock::now();
-        EXPECT_TRUE(ErrorOf([&] { client.Get(c.url); }).starts_with(c.cause))
-            << ErrorOf([&] { client.Get(c.url); });
+        const std::string error = ErrorOf([&] { client.Get(c.url); });
+        EXPECT_TRUE(error.starts_with(c.cause)) << error;
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+        EXPECT_EQ(ends, 1);  // also after a failed Get
     }
     release = true;
     const THTTPPostResult raw = TMainElHTTPSClient(true).PostRaw(cases[0].url, "x");
