@@ -130,6 +130,17 @@ TEST_F(HTTPSClientTest, ServerCertificateCheck) {
     }
 }
 
+// The server sends its own certificate only: the intermediate comes from a CA folder.
+TEST_F(HTTPSClientTest, IntermediatesFromTheCAFolders) {
+    const test::TestCA intermediate("Pośrednie CA", ca);
+    auto server = Serve(intermediate.Issue({}));
+    const std::string box = "Wystąpił problem \"Unknown CA\" z certyfikatem strony 127.0.0.1.";
+    backend.AnswerBox("UWAGA!", box, ui::MsgResult::OK);
+    EXPECT_EQ(ErrorOf([&] { TMainElHTTPSClient(true).Get(server->Url("/hello")); }), box);
+    folders.Add("CA", "intermediate.pem", intermediate.Root().CertPem(), true);
+    EXPECT_EQ(TMainElHTTPSClient(true).Get(server->Url("/hello")), "hello");
+}
+
 TEST_F(HTTPSClientTest, RequestsAndReplies) {
     auto cert = ca.Issue({});
     test::LoopbackHTTPSServer server(cert);

@@ -110,6 +110,13 @@ TestCA::TestCA(std::string_view name) {
     root_ = MakeCert(spec, true, nullptr);
 }
 
+TestCA::TestCA(std::string_view name, const TestCA& issuer) {
+    CertSpec spec;
+    spec.commonName = std::string(name);
+    spec.validToDays = 365;
+    root_ = MakeCert(spec, true, &issuer.root_);
+}
+
 TestCert TestCA::Issue(const CertSpec& spec) const { return MakeCert(spec, false, &root_); }
 
 TestCert TestCA::SelfSigned(const CertSpec& spec) { return MakeCert(spec, false, nullptr); }
