@@ -216,6 +216,8 @@ TEST_F(HTTPSClientTest, TransportFailuresNameTheCause) {
         res.set_redirect("http://127.0.0.1:1/hello");
     });
     server.Start();
+    const test::SilentLoopbackListener silent;
+    const std::string silentUrl = "https://127.0.0.1:" + std::to_string(silent.Port()) + "/x";
 
     struct Case {
         const char* name;
@@ -226,6 +228,7 @@ TEST_F(HTTPSClientTest, TransportFailuresNameTheCause) {
         {"refused", "https://127.0.0.1:" + std::to_string(test::ClosedLoopbackPort()) + "/x",
          "Błąd połączenia: Failed to connect to 127.0.0.1 port"},
         {"stalled", server.Url("/stall"), "Przekroczono czas oczekiwania na serwer"},
+        {"silent before the handshake", silentUrl, "Przekroczono czas oczekiwania na serwer"},
         {"reset mid-reply", server.Url("/reset"), "Błąd połączenia: transfer closed"},
         {"oversized", server.Url("/big"), "Odpowiedź serwera przekracza 1024 bajtów."},
         {"https to http", server.Url("/to-http"), "Błąd połączenia: Protocol \"http\""},
@@ -235,6 +238,7 @@ TEST_F(HTTPSClientTest, TransportFailuresNameTheCause) {
         SCOPED_TRACE(c.name);
         TMainElHTTPSClient client(true);
         client.SetIdleTimeout(std::chrono::seconds(1));
+        client.SetConnectTimeout(std::chrono::milliseconds(1000));
         client.SetMaxBodySize(1024);
         client.SetRedirectionOn(true);
         int ends = 0;
@@ -416,6 +420,15 @@ TEST_F(HTTPSClientTest, ThroughAConnectProxy) {
     proxy.ReplyWith("HTTP/1.0 200 OK");  // 2xx, then the proxy closes: no tunnel
     EXPECT_TRUE(
         ErrorOf([&] { client->Get(server->Url("/hello")); }).starts_with("Błąd połączenia"));
+
+    // A proxy that never answers is cut off by the connect limit.
+    const test::SilentLoopbackListener silent;
+    client = CreateHTTPSClientFromText(
+        Packed("Proxy=127.0.0.1:" + std::to_string(silent.Port()) + "\r\nUseUserProxy=1"), true);
+    client->SetConnectTimeout(std::chrono::milliseconds(1000));
+    EXPECT_TRUE(ErrorOf([&] {
+                    client->Get(server->Url("/hello"));
+                }).starts_with("Przekroczono czas oczekiwania na serwer"));
 }
 
 TEST_F(HTTPSClientTest, PasswordNeverInAnError) {

@@ -214,6 +214,13 @@ int ClosedLoopbackPort() {
     return port;
 }
 
+SilentLoopbackListener::SilentLoopbackListener() {
+    fd_ = ListenLoopback(&port_);
+    ::listen(fd_, 64);  // the kernel completes connections; nobody accepts them
+}
+
+SilentLoopbackListener::~SilentLoopbackListener() { ::close(fd_); }
+
 LoopbackConnectProxy::LoopbackConnectProxy() {
     listen_ = ListenLoopback(&port_);
     ::listen(listen_, 64);

@@ -131,4 +131,19 @@ private:
 // A port on 127.0.0.1 on which nothing listens.
 int ClosedLoopbackPort();
 
+// A port on 127.0.0.1 that takes connections and never answers: a peer stalled before its
+// first byte (TLS handshake, proxy reply).
+class SilentLoopbackListener {
+public:
+    SilentLoopbackListener();
+    ~SilentLoopbackListener();
+    SilentLoopbackListener(const SilentLoopbackListener&) = delete;
+    SilentLoopbackListener& operator=(const SilentLoopbackListener&) = delete;
+    int Port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
 }  // namespace qo::test
