@@ -341,3 +341,11 @@ void LoopbackConnectProxy::Handle(int client) {
 }
 
 }  // namespace qo::test
+
+#if defined(__SANITIZE_THREAD__)
+// Debian's cpp-httplib is built without ThreadSanitizer: the handing over of connections inside
+// it is invisible, and its reads of buffers it filled on another thread look like races.
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions() {
+    return "called_from_lib:libcpp-httplib.so\nrace:libcpp-httplib.so\n";
+}
+#endif
