@@ -110,6 +110,13 @@ TestCA::TestCA(std::string_view name) {
     root_ = MakeCert(spec, true, nullptr);
 }
 
+TestCA::TestCA(std::string_view name, const TestCA& issuer) {
+    CertSpec spec;
+    spec.commonName = std::string(name);
+    spec.validToDays = 365;
+    root_ = MakeCert(spec, true, &issuer.root_);
+}
+
 TestCert TestCA::Issue(const CertSpec& spec) const { return MakeCert(spec, false, &root_); }
 
 TestCert TestCA::SelfSigned(const CertSpec& spec) { return MakeCert(spec, false, nullptr); }
@@ -206,6 +213,13 @@ int ClosedLoopbackPort() {
     ::close(ListenLoopback(&port));
     return port;
 }
+
+SilentLoopbackListener::SilentLoopbackListener() {
+    fd_ = ListenLoopback(&port_);
+    ::listen(fd_, 64);  // the kernel completes connections; nobody accepts them
+}
+
+SilentLoopbackListener::~SilentLoopbackListener() { ::close(fd_); }
 
 LoopbackConnectProxy::LoopbackConnectProxy() {
     listen_ = ListenLoopback(&port_);
@@ -327,3 +341,11 @@ void LoopbackConnectProxy::Handle(int client) {
 }
 
 }  // namespace qo::test
+
+#if defined(__SANITIZE_THREAD__)
+// Debian's cpp-httplib is built without ThreadSanitizer: the handing over of connections inside
+// it is invisible, and its reads of buffers it filled on another thread look like races.
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions() {
+    return "called_from_lib:libcpp-httplib.so\nrace:libcpp-httplib.so\n";
+}
+#endif
