@@ -22,9 +22,6 @@
 namespace qo::library {
 namespace {
 
-
-
-
 // The bundled sample (or a copy of it) loaded through the exports, run from its own folder.
 class CreateThroughExportsTest : public ::testing::Test {
 protected:

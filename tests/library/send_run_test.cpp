@@ -17,7 +17,6 @@
 namespace qo::library {
 namespace {
 
-
 struct RecordingPerson : SendRunPerson {
     platform::ui::MsgResult Box(const std::string& Text, const std::string& Caption,
                                 unsigned) override {
