@@ -20,7 +20,8 @@ bool FailedBeforeSending(const std::string& error) {
                                          "z certyfikatem",
                                          "Nieobsługiwany adres",
                                          "Nie można utworzyć połączenia",
-                                         "SSL",
+                                         "SSL_connect",
+                                         "SSL certificate",
                                          "HTTP/1."};
     for (const char* cause : causes)
         if (error.find(cause) != std::string::npos) return true;
