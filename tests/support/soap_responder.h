@@ -5,6 +5,8 @@
 #include <libxml/xmlschemas.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -60,6 +62,8 @@ public:
         std::lock_guard lock(mutex_);
         return problems_;
     }
+    // Time spent inside the handler, over all requests.
+    std::int64_t HandlingNanoseconds() const { return handling_.load(); }
     static std::string Receipt(const std::string& reference) {
         return "<Potwierdzenie xmlns=\"http://e-deklaracje.mf.gov.pl/Repozytorium/Definicje/"
                "Potwierdzenie/\"><NumerReferencyjny>" +
@@ -155,6 +159,14 @@ private:
     }
 
     void Handle(const httplib::Request& req, httplib::Response& res) {
+        const auto start = std::chrono::steady_clock::now();
+        Serve(req, res);
+        handling_ += std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::steady_clock::now() - start)
+                         .count();
+    }
+
+    void Serve(const httplib::Request& req, httplib::Response& res) {
         const std::string type = req.get_header_value("Content-Type");
         if (type != "text/xml; charset=utf-8") return Fault(res, "content type " + type);
         const platform::XmlDocPtr doc = Parse(req.body);
@@ -209,6 +221,7 @@ private:
     std::vector<Request> requests_;
     std::vector<std::string> problems_;
     int sent_ = 0;
+    std::atomic<std::int64_t> handling_{0};
     LoopbackHTTPSServer server_;  // last: its threads stop before the state goes
 };
 
