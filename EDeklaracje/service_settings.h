@@ -6,7 +6,7 @@ namespace qo::edeklaracje {
 
 // Namespaces of the document services, fixed for the build.
 inline constexpr const char* UBDServicesNamespace =
-    "http://e-deklaracje.mf.gov.pl/schematy/DI/UslugiUBD/2013/11/05";
+    "http://www.mf.gov.pl/schematy/DI/UslugiUBD/2013/11/05";
 inline constexpr const char* GatewayProductionBase = "https://bramka.e-deklaracje.mf.gov.pl";
 inline constexpr const char* SOAP11EnvelopeNamespace = "http://schemas.xmlsoap.org/soap/envelope/";
 inline constexpr const char* SOAP11EncodingNamespace = "http://schemas.xmlsoap.org/soap/encoding/";

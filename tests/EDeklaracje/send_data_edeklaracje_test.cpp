@@ -9,7 +9,7 @@ namespace {
 
 const std::string UBDHead =
     "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\" "
-    "xmlns:ns=\"http://e-deklaracje.mf.gov.pl/schematy/DI/UslugiUBD/2013/11/05\"><soap:Header/>"
+    "xmlns:ns=\"http://www.mf.gov.pl/schematy/DI/UslugiUBD/2013/11/05\"><soap:Header/>"
     "<soap:Body>";
 const std::string UBDTail = "</soap:Body></soap:Envelope>\r\n";
 
