@@ -1,3 +1,5 @@
+// The loopback document service answers on its own threads.
+
 #include <gtest/gtest.h>
 
 #include "EDeklaracje/engine_exports.h"
