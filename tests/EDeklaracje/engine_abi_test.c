@@ -7,26 +7,7 @@
 #include <string.h>
 
 #include "QendroOrvikLib.h"
-
-static int failures = 0;
-#define CHECK(cond, what)                                                               \
-    do {                                                                                \
-        if (!(cond)) {                                                                  \
-            fprintf(stderr, "%s:%d: %s failed: %s\n", __FILE__, __LINE__, what, #cond); \
-            ++failures;                                                                 \
-        }                                                                               \
-    } while (0)
-
-static void* lib;
-
-static void* Sym(const char* name) {
-    void* p = dlsym(lib, name);
-    if (!p) {
-        fprintf(stderr, "missing export %s\n", name);
-        ++failures;
-    }
-    return p;
-}
+#include "tests/support/c_host_checks.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
