@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "EDeklaracje/sign_function_table.h"
 #include "platform/clock.h"
 #include "platform/date_time.h"
 
@@ -166,6 +167,8 @@ TEST_F(OutboxTest, References) {
 }
 
 TEST_F(OutboxTest, SigningWithoutSignFunctionsFails) {
+    if (SignFunctionTable[stPIT_EDEK] || CertificateSigning.CreateSigner)
+        GTEST_SKIP() << "the sign functions are linked in";
     TXMLData& auth = Add(Declaration("1471", AuthBlock));
     EXPECT_FALSE(auth.SignData(nullptr));
     EXPECT_EQ(auth.State(), ds_ToSign);
