@@ -1,10 +1,43 @@
 /* QendroOrvikLib: the host interface of libQendroOrvikLib.so, for C and C++ hosts.
+ * Build with `pkg-config --cflags --libs QendroOrvikLib`; at run time the library is
+ * libQendroOrvikLib.so.1 (QENDRO_ORVIK_LIB_FILE_NAME, for hosts that load it with dlopen).
  *
  * Widths are exact: WordBool is 16 bits (-1 true, 0 false; any non-zero argument is true),
  * QO_Boolean 8 bits (0/1), window handles 32 bits, Currency an int64 holding the amount times
  * 10000. Strings are BSTRs: UTF-16 (char16_t) with a 4-byte byte-length prefix in front of the
- * first character and a terminating zero; a null BSTR is the empty text. Every BSTR an out
- * argument receives belongs to the host, which frees it with qo_SysFreeString.
+ * first character and a terminating zero; a null BSTR is the empty text.
+ *
+ * Threads. Any thread may call. The host exports and the interfaces' methods are serialised by
+ * one library-wide recursive lock: a second thread waits until the first call returns, and a
+ * host callback (UPOPrint, GetKwotaPop, OnSaveData, CheckBoxClicked, OnProgress), which runs on
+ * the calling thread while an export runs, may call back into the library. The calling thread
+ * is the library's window thread for the length of the call; modal windows run their loop on
+ * it. A run's state (form data, definitions, callbacks) is shared by all threads: one host
+ * thread at a time should drive one run, from AddData to Clear.
+ *
+ * String lifetime. Every BSTR an out argument receives belongs to the host, which frees it with
+ * qo_SysFreeString; an out argument is set to null on entry, so pass a variable that holds no
+ * string of yours. BSTRs the host passes in stay the host's. The 8-bit texts the engine exports
+ * give back by pointer belong to the library: copy them; one into a document's record stays
+ * valid until that record changes or is removed, one into a result until the next call of the
+ * same function.
+ *
+ * Encodings. AddData takes the form-data text (INI text, one section "[FORM_...]" per form) in
+ * UTF-16; a host holding a Windows-1250 file converts it first. AddDigX takes
+ * the definition's file name (its identifier is the name without folder and extension) and its
+ * XML text in UTF-16, whatever encoding the text's XML declaration names; an empty text reads
+ * the definition from the file of that name, relative to the current directory.
+ *
+ * Schemas. The schema a definition names (the file part of its location) is looked for in the
+ * host program's folder, then in the current directory, then among the library's built-in
+ * files; it is never downloaded. Put the schemas beside the host program or make their folder
+ * the current directory for the call.
+ *
+ * Several forms. CreateXML and CreateXMLAndSend with an empty ID (or for a set in which any
+ * form has a package identifier) make every main form. With two or more declarations XML holds
+ * one line per declaration, "ID=" and its text, lines ending with CR LF; inside a text leading
+ * and trailing CR LF pairs are removed, every CR is written U+02D9 and every LF U+0163. With one
+ * declaration XML is "ID=" and its text unchanged, with no line break after it.
  *
  * Interfaces are COM-style: a pointer to an object whose first member points at the method
  * table, IUnknown's three methods first. A WideString or interface result of a method comes
@@ -19,7 +52,7 @@
 extern "C" {
 #endif
 
-#define QENDRO_ORVIK_LIB_FILE_NAME "libQendroOrvikLib.so"
+#define QENDRO_ORVIK_LIB_FILE_NAME "libQendroOrvikLib.so.1"
 
 typedef int16_t QO_WordBool;
 typedef uint8_t QO_Boolean;

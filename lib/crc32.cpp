@@ -1,31 +1,14 @@
 #include "lib/crc32.h"
 
-#include <array>
+#include <zlib.h>
 
 namespace qo::lib {
-namespace {
 
-constexpr std::array<std::uint32_t, 256> MakeTable() {
-    std::array<std::uint32_t, 256> table{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-        std::uint32_t value = i;
-        for (int bit = 0; bit < 8; ++bit)
-            value = (value & 1) ? (value >> 1) ^ 0xEDB88320u : value >> 1;
-        table[i] = value;
-    }
-    return table;
-}
-
-constexpr std::array<std::uint32_t, 256> kTable = MakeTable();
-
-}  // namespace
-
+// zlib's CRC-32 inverts the register on the way in and out; ours keeps it as it stands, so the
+// register is handed over inverted and taken back inverted.
 void TCRC32::Update(const void* data, std::size_t size) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    std::uint32_t value = CRCValue;
-    for (std::size_t i = 0; i < size; ++i)
-        value = kTable[(value ^ bytes[i]) & 0xFFu] ^ (value >> 8);
-    CRCValue = value;
+    CRCValue = ~static_cast<std::uint32_t>(
+        crc32_z(~CRCValue & 0xFFFFFFFFu, static_cast<const Bytef*>(data), size));
 }
 
 void TCRC32::Update(std::istream& stream) {

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "lib/text_utils.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/date_time.h"
@@ -72,11 +73,6 @@ platform::FormatSettings IniFormatSettings() {
     fs.ShortDateFormat = "dd-MM-yyyy";
     fs.ShortTimeFormat = "hh:mm:ss";
     return fs;
-}
-
-std::string NameOf(const std::string& line) {
-    const std::size_t eq = line.find('=');
-    return eq == std::string::npos ? std::string() : line.substr(0, eq);
 }
 
 std::int64_t ModTimeNs(const struct stat& st) {
@@ -452,7 +448,7 @@ void TFastMemIniFile::EraseSection(const std::string& section) {
 
 void TFastMemIniFile::WriteSectionValues(const std::string& section, const IniStrings& strings) {
     TFastStringList& pending = PendingFor(section);
-    for (const auto& line : strings) ReplaceLine(pending, NameOf(line), line);
+    for (const auto& line : strings) ReplaceLine(pending, lib::NameOf(line), line);
 }
 
 void TFastMemIniFile::ReadSection(const std::string& section, IniStrings& strings) {

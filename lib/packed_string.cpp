@@ -100,13 +100,16 @@ std::string Base64Encode(std::string_view bytes) {
 }
 
 std::string Base64Decode(std::string_view text) {
+    std::size_t end = text.size();
+    for (int pad = 0; pad < 2 && end > 0 && text[end - 1] == '='; ++pad) --end;
     std::string out;
     std::uint32_t buffer = 0;
     int bits = 0;
-    for (const char c : text) {
-        if (c == '=') break;
-        const char* p = std::char_traits<char>::find(kBase64, 64, c);
-        if (p == nullptr) continue;
+    for (std::size_t i = 0; i < end; ++i) {
+        const char* p = std::char_traits<char>::find(kBase64, 64, text[i]);
+        if (p == nullptr)
+            throw EPackedStringError("Base64: niedozwolony znak na pozycji " +
+                                     std::to_string(i + 1));
         buffer = (buffer << 6) | static_cast<std::uint32_t>(p - kBase64);
         bits += 6;
         if (bits >= 8) {

@@ -27,7 +27,8 @@ std::string BytesToHex(std::string_view bytes);
 std::size_t HexToBytes(std::string_view hex, std::string& decoded);
 
 std::string Base64Encode(std::string_view bytes);
-// Characters outside the Base64 alphabet (line breaks, blanks) are skipped.
+// Raises EPackedStringError for a character outside the alphabet (a line break or blank too);
+// "=" may only pad the end.
 std::string Base64Decode(std::string_view text);
 
 }  // namespace qo::lib

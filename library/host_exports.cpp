@@ -4,6 +4,7 @@
 #include "library/bstr.h"
 #include "library/current_dir.h"
 #include "library/interfaces.h"
+#include "library/library_lock.h"
 #include "library/qendro_orvik_lib.h"
 
 #define QO_EXPORT extern "C" __attribute__((visibility("default")))
@@ -26,6 +27,7 @@ auto Guarded(F&& work, decltype(work()) failure) noexcept -> decltype(work()) {
 }  // namespace
 
 QO_EXPORT void GetQendroOrvikLibMainIntf(IQendroOrvikLibMainIntf** Intf) {
+    const ql::LibraryLock lock;
     if (!Intf) return;
     *Intf = nullptr;
     try {
@@ -35,6 +37,7 @@ QO_EXPORT void GetQendroOrvikLibMainIntf(IQendroOrvikLibMainIntf** Intf) {
 }
 
 QO_EXPORT void GetQendroOrvikLibMainExIntf(IQendroOrvikLibMainExIntf** Intf) {
+    const ql::LibraryLock lock;
     if (!Intf) return;
     *Intf = nullptr;
     try {
@@ -44,6 +47,7 @@ QO_EXPORT void GetQendroOrvikLibMainExIntf(IQendroOrvikLibMainExIntf** Intf) {
 }
 
 QO_EXPORT void GetHTMLBrowserIntf(IHTMLBrowserIntf** Intf) {
+    const ql::LibraryLock lock;
     if (!Intf) return;
     *Intf = nullptr;
     try {
@@ -53,6 +57,7 @@ QO_EXPORT void GetHTMLBrowserIntf(IHTMLBrowserIntf** Intf) {
 }
 
 QO_EXPORT void Clear(void) {
+    const ql::LibraryLock lock;
     try {
         ql::DoClear();
     } catch (...) {
@@ -60,25 +65,30 @@ QO_EXPORT void Clear(void) {
 }
 
 QO_EXPORT QO_WordBool AddData(QO_BSTR FormulData) {
+    const ql::LibraryLock lock;
     return Guarded([&] { return WB(ql::DoAddData(ql::BstrToUtf8(FormulData))); }, QO_FALSE);
 }
 
 QO_EXPORT QO_WordBool AddDigX(QO_BSTR DigXName, QO_BSTR DigXData) {
+    const ql::LibraryLock lock;
     return Guarded(
         [&] { return WB(ql::DoAddDigX(ql::BstrToUtf8(DigXName), ql::BstrToUtf8(DigXData))); },
         QO_FALSE);
 }
 
 QO_EXPORT QO_Boolean SetUPOPrint(IQendroOrvikLibUPOPrint* UPOPrint) {
+    const ql::LibraryLock lock;
     return Guarded([&] { return QO_Boolean(ql::DoSetUPOPrint(UPOPrint) ? 1 : 0); }, QO_Boolean(0));
 }
 
 QO_EXPORT QO_Boolean SetGetKwotaPop(IQendroOrvikLibGetKwotaPop* GetKwotaPop) {
+    const ql::LibraryLock lock;
     return Guarded([&] { return QO_Boolean(ql::DoSetGetKwotaPop(GetKwotaPop) ? 1 : 0); },
                    QO_Boolean(0));
 }
 
 QO_EXPORT QO_WordBool GetData(QO_BSTR ID, QO_BSTR* Data, QO_Boolean zip) {
+    const ql::LibraryLock lock;
     ql::ClearOut(Data);
     return Guarded(
         [&] {
@@ -117,6 +127,7 @@ QO_WordBool CreateShared(QO_BSTR ID, QO_BSTR* XML, QO_BSTR* Raport,
 }  // namespace
 
 QO_EXPORT QO_WordBool CreateXML(QO_BSTR ID, QO_BSTR* XML, QO_BSTR* Raport, QO_WordBool ShowRaport) {
+    const ql::LibraryLock lock;
     ql::TCreateSettings settings;
     settings.ShowRaport = ShowRaport != 0;
     return CreateShared(ID, XML, Raport, settings);
@@ -126,6 +137,7 @@ QO_EXPORT QO_WordBool CreateXMLAndSend(QO_BSTR ID, QO_BSTR* XML, QO_BSTR* Raport
                                        QO_WordBool ShowRaport, QO_WordBool UseAuthenticationData,
                                        QO_BSTR AuthenticationData, QO_Boolean TestMode,
                                        IProgressbarEvent* Progress) {
+    const ql::LibraryLock lock;
     ql::ClearOut(XML);
     ql::ClearOut(Raport);
     ql::TCreateSettings settings;
@@ -142,9 +154,13 @@ QO_EXPORT QO_WordBool CreateXMLAndSend(QO_BSTR ID, QO_BSTR* XML, QO_BSTR* Raport
     return CreateShared(ID, XML, Raport, settings);
 }
 
-QO_EXPORT uint16_t SetStatusTest(uint16_t Value) { return ql::DoSetStatusTest(Value); }
+QO_EXPORT uint16_t SetStatusTest(uint16_t Value) {
+    const ql::LibraryLock lock;
+    return ql::DoSetStatusTest(Value);
+}
 
 QO_EXPORT int32_t IsAutenticationData(const char16_t* ID, QO_BSTR* Caption) {
+    const ql::LibraryLock lock;
     ql::ClearOut(Caption);
     return Guarded(
         [&] {
@@ -158,6 +174,7 @@ QO_EXPORT int32_t IsAutenticationData(const char16_t* ID, QO_BSTR* Caption) {
 
 QO_EXPORT QO_WordBool ShowWizard(QO_HWND Parent, QO_WordBool UseAuthenticationData,
                                  QO_BSTR AuthenticationData, QO_WordBool DefaultTestMode) {
+    const ql::LibraryLock lock;
     const ql::CurrentDirGuard keep;
     return Guarded(
         [&] {
@@ -171,6 +188,7 @@ QO_EXPORT QO_WordBool ShowWizard(QO_HWND Parent, QO_WordBool UseAuthenticationDa
 QO_EXPORT QO_WordBool ShowWizardEx(QO_HWND Parent, QO_WordBool* KoniecznyZapisDanych,
                                    QO_WordBool UseAuthenticationData, QO_BSTR AuthenticationData,
                                    QO_WordBool DefaultTestMode) {
+    const ql::LibraryLock lock;
     if (KoniecznyZapisDanych) *KoniecznyZapisDanych = QO_FALSE;
     const ql::CurrentDirGuard keep;
     return Guarded(
@@ -186,6 +204,7 @@ QO_EXPORT QO_WordBool ShowWizardEx(QO_HWND Parent, QO_WordBool* KoniecznyZapisDa
 }
 
 QO_EXPORT void RaportShowModal(QO_WordBool Modal) {
+    const ql::LibraryLock lock;
     try {
         ql::DoRaportShowModal(Modal != 0);
     } catch (...) {
@@ -194,6 +213,7 @@ QO_EXPORT void RaportShowModal(QO_WordBool Modal) {
 
 QO_EXPORT QO_WordBool ReadStatus(QO_HWND Parent, QO_BSTR IdRef, QO_BSTR* Report, int32_t* StatusNo,
                                  QO_BSTR* Text, QO_WordBool Test, QO_WordBool NoReport) {
+    const ql::LibraryLock lock;
     ql::ClearOut(Report);
     ql::ClearOut(Text);
     const ql::CurrentDirGuard keep;

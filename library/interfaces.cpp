@@ -4,6 +4,7 @@
 
 #include "lib/report_form.h"
 #include "library/bstr.h"
+#include "library/library_lock.h"
 #include "library/qendro_orvik_lib.h"
 #include "platform/string_list.h"
 #include "platform/text_case.h"
@@ -32,7 +33,10 @@ QO_HRESULT MainQueryInterface(Self* self, const QO_GUID* iid, void** obj) {
     return QO_S_OK;
 }
 uint32_t MainAddRef(Self* self) { return TQendroOrvikLibMainExIntf::FromIntf(self)->AddRef(); }
-uint32_t MainRelease(Self* self) { return TQendroOrvikLibMainExIntf::FromIntf(self)->Release(); }
+uint32_t MainRelease(Self* self) {
+    const LibraryLock lock;  // the last release clears the run
+    return TQendroOrvikLibMainExIntf::FromIntf(self)->Release();
+}
 void MainClear(Self*) { ::Clear(); }
 QO_WordBool MainAddData(Self*, QO_BSTR FormulData) { return ::AddData(FormulData); }
 QO_WordBool MainAddDigX(Self*, QO_BSTR Name, QO_BSTR Data) { return ::AddDigX(Name, Data); }
@@ -63,6 +67,7 @@ QO_Boolean MainSetGetKwotaPop(Self*, IQendroOrvikLibGetKwotaPop* Value) {
     return ::SetGetKwotaPop(Value);
 }
 QO_Boolean MainSetOnSaveData(Self*, IQendroOrvikLibOnSaveData* Value) {
+    const LibraryLock lock;
     try {
         return DoSetOnSaveData(Value) ? 1 : 0;
     } catch (...) {
@@ -93,6 +98,7 @@ uint32_t BrowserRelease(IHTMLBrowserIntf* self) {
 }
 QO_Boolean BrowserOpenHTMLWindow(IHTMLBrowserIntf* self, QO_HWND Parent, QO_BSTR HTML,
                                  QO_BSTR Caption, QO_BSTR Params) {
+    const LibraryLock lock;
     try {
         return THTMLBrowserIntf::FromIntf(self)->OpenHTMLWindow(
                    Parent, BstrToUtf8(HTML), BstrToUtf8(Caption), BstrToUtf8(Params))
@@ -103,10 +109,12 @@ QO_Boolean BrowserOpenHTMLWindow(IHTMLBrowserIntf* self, QO_HWND Parent, QO_BSTR
     }
 }
 void BrowserSetEvents(IHTMLBrowserIntf* self, IHTMLBrowserEvent* Value) {
+    const LibraryLock lock;
     THTMLBrowserIntf::FromIntf(self)->FEvents = ComPtr<IHTMLBrowserEvent>(Value);
 }
 void BrowserGetEvents(IHTMLBrowserIntf* self, IHTMLBrowserEvent** Result) {
     if (!Result) return;
+    const LibraryLock lock;
     IHTMLBrowserEvent* events = THTMLBrowserIntf::FromIntf(self)->FEvents.get();
     if (events) events->lpVtbl->AddRef(events);
     *Result = events;

@@ -74,6 +74,8 @@ std::string EscapeForHtml(std::string_view text) {
         const char c = text[i];
         if (c == ' ')
             out += "&nbsp;";
+        else if (c == '&')
+            out += "&amp;";
         else if (c == '<')
             out += "&lt;";
         else if (c == '>')

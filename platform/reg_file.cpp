@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/codepage.h"
 #include "platform/registry_strings.h"
 #include "platform/registry_types.h"
 #include "platform/text_trim.h"
@@ -28,6 +29,10 @@ std::string DecodeText(std::string_view bytes) {
         return out;
     }
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    // REGEDIT4 files come from Windows in its ANSI code page, which for our users is 1250.
+    const std::size_t first = bytes.find_first_not_of(" \t\r\n");
+    if (first != std::string_view::npos && bytes.substr(first, 8) == "REGEDIT4")
+        return Cp1250ToUtf8(bytes);
     return std::string(bytes);
 }
 

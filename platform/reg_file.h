@@ -27,7 +27,8 @@ struct RegFileError {
     std::string message;
 };
 
-// Reads REGEDIT5 (or REGEDIT4) text, UTF-16LE with a BOM or UTF-8, and replays it into the sink.
+// Reads REGEDIT5 text (UTF-16LE with a BOM, or UTF-8) or REGEDIT4 text (Windows-1250), and replays
+// it into the sink.
 // Stops at the first line it cannot read.
 RegFileError ReadRegFile(std::string_view bytes, RegFileSink& sink);
 

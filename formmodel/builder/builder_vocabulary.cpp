@@ -287,20 +287,21 @@ const std::vector<ScriptMethod>& TDataXSDXML::ScriptMethods() const {
             return Variant(at == std::string::npos ? 0 : static_cast<std::int32_t>(at));
         },
         Variant(0));
-    const auto text = [self](TFormulField& f, bool nbsp) {
+    // The case follows the form the field belongs to, so an attached form keeps its own.
+    const auto text = [self](TFormulData& form, const std::string& symbol, bool nbsp) {
+        TFormulField& f = form.GetField_(symbol, "");
         if (self->FIsOrgValueGetTekst) return f.Value();
         std::string t = f.ValueVisible();
-        TFormulData* form = self->FCurrentFormulDataXML;
-        if (((form && form->UpperCaseDoc()) || self->FUpperCaseAll) && !self->FNoUpperCase)
+        if ((form.UpperCaseDoc() || self->FUpperCaseAll) && !self->FNoUpperCase)
             t = platform::AnsiUpperCase(t);
         return Variant(nbsp ? ReplaceNbsp(t) : t);
     };
     get("GetTEKST", [self, text](Variant& v, A& a) {
         TFormulData* form = self->FCurrentFormulDataXML;
-        v = form ? text(form->GetField_(Str(a, 0), ""), true) : Variant(std::string());
+        v = form ? text(*form, Str(a, 0), true) : Variant(std::string());
     });
     get("GetTEKSTEx", [self, text](Variant& v, A& a) {
-        v = text(self->FormByAlias(Str(a, 0), true)->GetField_(Str(a, 1), ""), false);
+        v = text(*self->FormByAlias(Str(a, 0), true), Str(a, 1), false);
     });
     m.push_back({"SetTEKST", nullptr, [self](const Variant& v, A& a) {
                      if (TFormulData* form = self->FCurrentFormulDataXML)

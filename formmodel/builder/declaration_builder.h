@@ -152,6 +152,10 @@ public:
     std::string ResAlias(const std::string& Alias) const;
     TKodyUS& KodUSXML(int Index) { return FKodUSXML[Index]; }
 
+    // Step budget and text size limit of every script run of the definitions.
+    const script::RunLimits& ScriptLimits() const { return FScriptLimits; }
+    void SetScriptLimits(const script::RunLimits& Value) { FScriptLimits = Value; }
+
     // The folder of the host executable, where definitions and schemas are looked for.
     const std::filesystem::path& HostFolder() const { return FHostFolder; }
     void SetHostFolder(const std::filesystem::path& Value) { FHostFolder = Value; }
@@ -192,6 +196,9 @@ private:
     friend struct TCreateXML;
 
     void LoadDigX(std::string name, TOrvikXSDXML& model);
+    // Where include lines of the definition's scripts are looked for: the folder of the loaded
+    // definition, then the host folder and its "DigX" subfolder.
+    std::vector<std::filesystem::path> IncludeFolders() const;
     void RegisterVocabulary();
     platform::Variant ReadFieldValue(TFormulData* Form, const std::string& Number,
                                      std::uint16_t ATypeVar, bool& AUse);
@@ -237,7 +244,9 @@ private:
     bool FSilentMode = false;
     std::unique_ptr<TExportValuesRec> FExportValuesRec;
 
+    script::RunLimits FScriptLimits;
     std::filesystem::path FHostFolder;
+    std::filesystem::path FDigXFolder;  // of the definition last loaded, when it is a file
     TGlobalRec* FUsadr;
     TUPOLib* FUpoLib;
     bool FXsdFilesTried = false;

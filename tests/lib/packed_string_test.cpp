@@ -40,9 +40,8 @@ TEST(PackedString, RoundTripsInBothForms) {
     EXPECT_EQ(PackString("", false), "");
     EXPECT_EQ(UnpackString("", true), "");
     EXPECT_EQ(UnpackString("", false), "");
-    // Lower-case digits and a Base64 text broken into lines are read too.
+    // Lower-case digits are read too.
     EXPECT_EQ(UnpackString("78da7364000000840042", true), "A");
-    EXPECT_EQ(UnpackString("eNpzZAAA\r\nAIQAQg==", false), "A");
 }
 
 TEST(PackedString, BrokenInput) {
@@ -56,7 +55,12 @@ TEST(PackedString, BrokenInput) {
         {"not hexadecimal", "78DA73640G00", true, "HexToBin Error"},
         {"hexadecimal but not zlib", "0102030405", true, nullptr},
         {"truncated stream", "78DA7364", true, nullptr},
-        {"Base64 of nothing", "!!!!", false, nullptr},
+        {"Base64 of nothing", "!!!!", false, "Base64: niedozwolony znak na pozycji 1"},
+        // Packing writes no line breaks; one in stored text means it was damaged.
+        {"Base64 broken into lines", "eNpzZAAA\r\nAIQAQg==", false,
+         "Base64: niedozwolony znak na pozycji 9"},
+        {"padding inside", "eNpz=ZAAAAIQAQg==", false, "Base64: niedozwolony znak na pozycji 5"},
+        {"blank at the end", "eNpzZAAAAIQAQg== ", false, "Base64: niedozwolony znak na pozycji 15"},
     };
     for (const Case& c : cases) {
         try {

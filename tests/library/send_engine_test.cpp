@@ -22,36 +22,16 @@
 #include "platform/ui/headless.h"
 #include "platform/ui/window.h"
 #include "tests/library/fake_engine.h"
+#include "tests/library/host_test_support.h"
 #include "tests/support/temp_registry.h"
 
 namespace qo::library {
 namespace {
 
-const std::filesystem::path kSample = std::filesystem::path(QO_SOURCE_DIR) / "tools/qohost/sample";
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::string Form(const std::string& id) {
     return "[FORM_ZZ1_" + id +
            "]\r\nsymbol=ZZ-1\r\nalias=ZZ1\r\nname=ZZ-1 Deklaracja pokazowa\r\nID=" + id +
            "\r\nType=1\r\nDIGXName=ZZ1\r\nP1=Zażółć gęślą jaźń\r\nP2=1520,50\r\nP3=2025\r\n";
-}
-
-// A BSTR argument that frees itself.
-struct Arg {
-    explicit Arg(const std::string& text) : b(Utf8ToBstr(text)) {}
-    ~Arg() { qo_SysFreeString(b); }
-    QO_BSTR b;
-};
-
-std::string Take(QO_BSTR& b) {
-    std::string text = BstrToUtf8(b);
-    qo_SysFreeString(b);
-    b = nullptr;
-    return text;
 }
 
 struct SaveNotices : IQendroOrvikLibOnSaveData {

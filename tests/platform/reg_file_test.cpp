@@ -84,5 +84,29 @@ TEST(RegFile, ReadsUtf16Files) {
     EXPECT_EQ(RegSzText(v->data), "ż");
 }
 
+// The same name and value as the UTF-16 file, in the two 8-bit forms: REGEDIT4 is Windows-1250
+// (ą is B9, ż is BF), REGEDIT5 without a BOM is UTF-8.
+TEST(RegFile, ReadsEachEightBitFormInItsEncoding) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"REGEDIT4 in Windows-1250",
+         "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Z]\r\n\"\xB9\"=\"\xBF\"\r\n"},
+        {"REGEDIT5 in UTF-8", std::string(kHeader) + "[HKEY_CURRENT_USER\\Z]\r\n\"ą\"=\"ż\"\r\n"},
+    };
+    for (const Case& c : cases) {
+        test::TempRegistry reg;
+        std::filesystem::create_directories(reg.user());
+        auto user = HiveDatabase::Open(reg.user(), HiveDatabase::OpenMode::Create);
+        ASSERT_EQ(ImportRegFile(c.bytes, user.get(), nullptr).line, 0) << c.name;
+        HiveDatabase::Transaction tx(*user, false);
+        auto v = user->FindValue(*user->FindPath(HiveDatabase::kRoot, "Z"), "Ą");
+        ASSERT_TRUE(v) << c.name;
+        EXPECT_EQ(RegSzText(v->data), "ż") << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace qo::platform

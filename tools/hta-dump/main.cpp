@@ -3,19 +3,31 @@
 // folder). A Z4Y-wrapped archive is read too.
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "lib/hta_file.h"
+#include "tools/cli/cli.h"
 
 namespace {
 
-int Fail(const std::string& message) {
-    std::cerr << "hta-dump: " << message << "\n";
-    return 1;
-}
+using namespace qo::tools;
+
+const ToolInfo kTool = {
+    "hta-dump",
+    "Użycie: hta-dump ARCHIWUM\n"
+    "        hta-dump -x ARCHIWUM [FOLDER]\n"
+    "Bez -x wypisuje wpisy archiwum HTA: początek, rozmiar i nazwę każdego. Z -x wypakowuje\n"
+    "wszystkie wpisy bajt w bajt do folderu (domyślnie bieżącego). Czyta też archiwum\n"
+    "zapisane w kontenerze Z4Y.\n"
+    "\n"
+    "  -x                 wypakuj wpisy\n"
+    "  --help, --version\n"
+    "\n"
+    "Kody wyjścia: 0 zrobione, 1 to nie jest archiwum HTA albo jest uszkodzone,\n"
+    "2 błędne wywołanie, 3 nie można odczytać albo zapisać pliku.\n"};
 
 bool ParseNumber(std::string_view text, std::size_t& value) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -35,20 +47,32 @@ bool EntryPath(const std::filesystem::path& dir, std::string name, std::filesyst
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool extract = argc >= 2 && std::string_view(argv[1]) == "-x";
-    const int first = extract ? 2 : 1;
-    if (argc <= first || argc > first + (extract ? 2 : 1))
-        return Fail("usage: hta-dump ARCHIVE | hta-dump -x ARCHIVE [DIR]");
-    const std::filesystem::path dir = argc > first + 1 ? argv[first + 1] : ".";
+    int rc = kDone;
+    if (StandardOption(kTool, argc, argv, rc)) return rc;
+    ParsedArgs args;
+    if (!ParseArgs(kTool, argc, argv, 1, {{"-x", false}}, args, rc)) return rc;
+    const bool extract = args.Has("-x");
+    if (args.positional.empty()) return UsageError(kTool, "podaj archiwum HTA.");
+    if (args.positional.size() > (extract ? 2u : 1u))
+        return UsageError(kTool, "nadmiarowy argument „" + args.positional.back() + "”.");
+    const std::string& file = args.positional[0];
+    const std::filesystem::path dir = args.positional.size() > 1 ? args.positional[1] : ".";
 
+    std::string bytes;
+    if (!ReadUserFile(kTool, file, bytes)) return kFileError;
     qo::lib::tHTAFile hta;
     try {
-        hta.LoadFromFile(argv[first]);
+        std::istringstream stream(bytes);
+        hta.LoadFromStream(&stream);
     } catch (const std::exception& e) {
-        return Fail(e.what());
+        if (bytes.compare(0, 6, "\xFF\xFF\xFFZ4Y") == 0)
+            return Fail(kTool,
+                        "„" + file + "”: kontener Z4Y z archiwum jest uszkodzony: " + e.what(),
+                        kJobFailed);
+        return Fail(kTool, "„" + file + "” to nie jest archiwum HTA.", kJobFailed);
     }
     const std::string_view archive = *hta.HTAStream;
-    int result = 0;
+    if (!extract) std::cout << "początek\trozmiar\tnazwa\n";
     for (int i = 0; i < hta.HTAList->Count(); ++i) {
         const std::string name = hta.HTAList->Names(i);
         const std::string value = hta.HTAList->ValueFromIndex(i);
@@ -57,7 +81,7 @@ int main(int argc, char** argv) {
         if (comma == std::string::npos || !ParseNumber(value.substr(0, comma), offset) ||
             !ParseNumber(value.substr(comma + 1), size) || offset > archive.size() ||
             size > archive.size() - offset) {
-            result = Fail("damaged directory line: " + (*hta.HTAList)[i]);
+            rc = Fail(kTool, "uszkodzony wiersz spisu archiwum: " + (*hta.HTAList)[i], kJobFailed);
             continue;
         }
         if (!extract) {
@@ -66,15 +90,12 @@ int main(int argc, char** argv) {
         }
         std::filesystem::path path;
         if (!EntryPath(dir, name, path)) {
-            result = Fail("entry name leaves the folder: " + name);
+            rc = Fail(kTool, "nazwa wpisu wychodzi poza folder, pominięto: " + name, kJobFailed);
             continue;
         }
         std::error_code ec;
         std::filesystem::create_directories(path.parent_path(), ec);
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(archive.data() + offset, static_cast<std::streamsize>(size));
-        out.close();
-        if (!out) result = Fail("cannot write " + path.string());
+        if (!WriteUserFile(kTool, path.string(), archive.substr(offset, size))) rc = kFileError;
     }
-    return result;
+    return rc;
 }

@@ -18,17 +18,66 @@
 #include "platform/reg_file.h"
 #include "platform/registry_hive.h"
 #include "platform/registry_store.h"
+#include "tools/cli/cli.h"
 
 namespace {
 
 using namespace qo;
 using platform::HiveDatabase;
 
-int Usage() {
-    std::cerr << "usage: orvik-reg [--user-hive DIR] [--machine-hive DIR] import FILE.reg\n"
-                 "       orvik-reg [--user-hive DIR] [--machine-hive DIR] export KEY\n"
-                 "       orvik-reg [--user-hive DIR] [--machine-hive DIR] query KEY [VALUE]\n";
-    return 2;
+const tools::ToolInfo kTool = {
+    "orvik-reg",
+    "Użycie: orvik-reg [--user-hive FOLDER] [--machine-hive FOLDER] import PLIK.reg\n"
+    "        orvik-reg [--user-hive FOLDER] [--machine-hive FOLDER] export KLUCZ\n"
+    "        orvik-reg [--user-hive FOLDER] [--machine-hive FOLDER] query KLUCZ [WARTOŚĆ]\n"
+    "Narzędzie administratora gałęzi rejestru biblioteki. KLUCZ zaczyna się od\n"
+    "HKEY_CURRENT_USER\\ albo HKEY_LOCAL_MACHINE\\. Plik .reg może być w formacie\n"
+    "REGEDIT5 (UTF-16 ze znacznikiem BOM albo UTF-8) lub REGEDIT4 (Windows-1250).\n"
+    "\n"
+    "import   wczytuje plik .reg do gałęzi\n"
+    "export   wypisuje klucz ze wszystkim, co pod nim, jako plik .reg (REGEDIT5, UTF-8)\n"
+    "query    odczytuje wartości tak jak biblioteka, z regułami gałęzi, i podaje gałąź,\n"
+    "         która odpowiedziała\n"
+    "\n"
+    "  --user-hive FOLDER     gałąź HKEY_CURRENT_USER w tym folderze\n"
+    "  --machine-hive FOLDER  gałąź HKEY_LOCAL_MACHINE w tym folderze\n"
+    "  --help, --version\n"
+    "\n"
+    "Kody wyjścia: 0 zrobione, 1 nie ma klucza albo wartości lub plik .reg jest błędny,\n"
+    "2 błędne wywołanie, 3 nie można odczytać pliku.\n"};
+
+int Usage(const std::string& message) { return tools::UsageError(kTool, message); }
+
+int BadRoot(const std::string& key) {
+    return Usage("klucz „" + key +
+                 "” musi zaczynać się od HKEY_CURRENT_USER\\ albo HKEY_LOCAL_MACHINE\\.");
+}
+
+// The reader's reasons, for the person who wrote the file.
+std::string RegFileReason(const std::string& reason) {
+    static const std::pair<const char*, const char*> kReasons[] = {
+        {"not a registry file",
+         "to nie jest plik rejestru: pierwszy wiersz musi brzmieć „Windows Registry Editor "
+         "Version 5.00” albo „REGEDIT4”"},
+        {"unclosed key", "nazwa klucza bez zamykającego „]”"},
+        {"unknown root key",
+         "nieznany klucz główny (obsługiwane są HKEY_CURRENT_USER i HKEY_LOCAL_MACHINE)"},
+        {"cannot delete key", "nie można usunąć klucza"},
+        {"cannot create key", "nie można utworzyć klucza"},
+        {"value outside a key", "wartość przed pierwszym kluczem"},
+        {"bad value name", "błędna nazwa wartości"},
+        {"missing =", "brak „=” po nazwie wartości"},
+        {"bad string", "błędny tekst wartości"},
+        {"bad dword", "błędna wartość dword"},
+        {"bad hex", "błędna wartość hex"},
+        {"bad hex type", "błędny rodzaj wartości hex"},
+        {"unknown value kind", "nieznany rodzaj wartości"},
+        {"cannot write value", "nie można zapisać wartości"},
+        {"cannot save the hive", "nie można zapisać gałęzi rejestru"},
+    };
+    for (const auto& [english, polish] : kReasons)
+        if (reason == english) return polish;
+    return reason;
 }
 
 bool SplitKey(const std::string& full, std::string& root, std::string& path) {
@@ -48,14 +97,8 @@ std::unique_ptr<HiveDatabase> OpenForImport(const std::filesystem::path& folder,
 }
 
 int Import(const platform::RegistryConfig& config, const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        std::cerr << "orvik-reg: cannot read " << file << "\n";
-        return 1;
-    }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    const std::string text = buffer.str();
+    std::string text;
+    if (!tools::ReadUserFile(kTool, file, text)) return tools::kFileError;
     // Widened text is searched for in both encodings a .reg file comes in.
     auto mentions = [&](const std::string& root) {
         std::string wide;
@@ -67,21 +110,23 @@ int Import(const platform::RegistryConfig& config, const std::string& file) {
     if (mentions("HKEY_LOCAL_MACHINE")) machine = OpenForImport(config.machineHive, true);
     const auto error = platform::ImportRegFile(text, user.get(), machine.get());
     if (error.line != 0 || !error.message.empty()) {
-        std::cerr << "orvik-reg: " << file << ":" << error.line << ": " << error.message << "\n";
-        return 1;
+        return tools::Fail(kTool,
+                           file + ":" + std::to_string(error.line) + ": " +
+                               RegFileReason(error.message) +
+                               ". Popraw plik i wczytaj go ponownie.",
+                           tools::kJobFailed);
     }
     return 0;
 }
 
 int Export(const platform::RegistryConfig& config, const std::string& key) {
     std::string root, path;
-    if (!SplitKey(key, root, path)) return Usage();
+    if (!SplitKey(key, root, path)) return BadRoot(key);
     auto db = HiveDatabase::Open(root == "HKEY_CURRENT_USER" ? config.userHive : config.machineHive,
                                  HiveDatabase::OpenMode::ReadOnly);
-    if (!db) {
-        std::cerr << "orvik-reg: no hive for " << root << "\n";
-        return 1;
-    }
+    if (!db)
+        return tools::Fail(kTool, "gałąź " + root + " jest pusta albo nie można jej otworzyć.",
+                           tools::kJobFailed);
     std::cout << platform::WriteRegFile(*db, root, path);
     return 0;
 }
@@ -107,7 +152,7 @@ std::string AnsweringHive(lib::TRegistry& reg, const std::string& path, const st
 
 int Query(const std::string& key, const std::vector<std::string>& values) {
     std::string root, path;
-    if (!SplitKey(key, root, path)) return Usage();
+    if (!SplitKey(key, root, path)) return BadRoot(key);
     path = "\\" + path;
     while (path.size() > 1 && path.back() == '\\') path.pop_back();
     if (path == "\\") path.clear();
@@ -115,16 +160,15 @@ int Query(const std::string& key, const std::vector<std::string>& values) {
     if (root == "HKEY_LOCAL_MACHINE") reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
     const bool single = !values.empty();
     if (!reg.OpenKeyReadOnly(path.empty() ? "\\" : path, single ? values[0] : "")) {
-        std::cerr << "orvik-reg: key not found: " << key << "\n";
-        return 1;
+        return tools::Fail(kTool, "nie ma klucza „" + key + "”.", tools::kJobFailed);
     }
     std::vector<std::string> names = values;
     if (!single) reg.GetValueNames(names);
     int status = 0;
     for (const auto& name : names) {
         if (!reg.ValueExists(name)) {
-            std::cerr << "orvik-reg: value not found: " << name << "\n";
-            status = 1;
+            status = tools::Fail(kTool, "nie ma wartości „" + name + "” w kluczu „" + key + "”.",
+                                 tools::kJobFailed);
             continue;
         }
         const std::string hive =
@@ -138,22 +182,18 @@ int Query(const std::string& key, const std::vector<std::string>& values) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    int rc = tools::kDone;
+    if (tools::StandardOption(kTool, argc, argv, rc)) return rc;
+    tools::ParsedArgs args;
+    if (!tools::ParseArgs(kTool, argc, argv, 1, {{"--user-hive", true}, {"--machine-hive", true}},
+                          args, rc))
+        return rc;
     platform::RegistryConfig config = platform::RegistryConfig::Default();
-    std::vector<std::string> args(argv + 1, argv + argc);
-    std::size_t i = 0;
-    while (i + 1 < args.size() && args[i].rfind("--", 0) == 0) {
-        if (args[i] == "--user-hive") {
-            config.userHive = args[i + 1];
-        } else if (args[i] == "--machine-hive") {
-            config.machineHive = args[i + 1];
-        } else {
-            return Usage();
-        }
-        i += 2;
-    }
-    if (i >= args.size()) return Usage();
-    const std::string command = args[i++];
-    const std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+    if (args.Has("--user-hive")) config.userHive = args.Value("--user-hive");
+    if (args.Has("--machine-hive")) config.machineHive = args.Value("--machine-hive");
+    if (args.positional.empty()) return Usage("brak polecenia: podaj import, export albo query.");
+    const std::string command = args.positional[0];
+    const std::vector<std::string> rest(args.positional.begin() + 1, args.positional.end());
     try {
         if (command == "import" && rest.size() == 1) return Import(config, rest[0]);
         if (command == "export" && rest.size() == 1) return Export(config, rest[0]);
@@ -163,8 +203,12 @@ int main(int argc, char** argv) {
             return Query(rest[0], std::vector<std::string>(rest.begin() + 1, rest.end()));
         }
     } catch (const std::exception& e) {
-        std::cerr << "orvik-reg: " << e.what() << "\n";
-        return 1;
+        return tools::Fail(kTool, e.what(), tools::kJobFailed);
     }
-    return Usage();
+    if (command != "import" && command != "export" && command != "query")
+        return Usage("nieznane polecenie „" + command + "”: podaj import, export albo query.");
+    return Usage("polecenie " + command + " przyjmuje " +
+                 (command == "query"    ? "klucz i najwyżej jedną nazwę wartości."
+                  : command == "import" ? "jeden plik .reg."
+                                        : "jeden klucz."));
 }

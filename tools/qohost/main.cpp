@@ -1,27 +1,53 @@
-// qohost: a small host program for people and tests.
-//   qohost create --data FORMS.ini --digx DIR [--id ID] [--lib PATH]
-// prints the declaration XML on standard output and the report on standard error.
-//   qohost send --data FORMS.ini --digx DIR [--id ID] [--test] [--auth TEXT] [--one-status]
-//               [--save FILE] [--lib PATH]
-// creates, signs and sends through the submission engine; the XML goes to standard output, the
-// report to standard error, and with --id and --save the form's updated data to FILE.
-//   qohost status --ref REF [--test] [--one-status] [--lib PATH]
-// reads a sent document's status: its number and text on standard output, the report on
-// standard error.
+// qohost: a small host program for people and tests; it drives the library through its C header
+// only. Run "qohost --help" for the commands.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "QendroOrvikLib.h"
+#include "tools/cli/cli.h"
+#include "tools/qohost/library_path.h"
+#include "tools/qohost/report_text.h"
+#include "tools/qohost/utf16.h"
 
 namespace {
+
+using namespace qo::tools;
+
+const ToolInfo kTool = {
+    "qohost",
+    "Użycie:\n"
+    "  qohost create --data PLIK --digx FOLDER [--id ID] [OPCJE]\n"
+    "  qohost send --data PLIK --digx FOLDER [--id ID] [--test] [--auth-file PLIK|-]\n"
+    "              [--auth DANE] [--one-status] [--save PLIK] [OPCJE]\n"
+    "  qohost status --ref NUMER [--test] [--one-status] [OPCJE]\n"
+    "\n"
+    "create  tworzy deklarację: XML na standardowe wyjście, raport na standardowe wyjście błędów\n"
+    "send    tworzy deklarację, podpisuje ją i wysyła przez moduł wysyłki\n"
+    "status  odczytuje status wysłanego dokumentu: numer i opis na standardowe wyjście\n"
+    "\n"
+    "  --data PLIK        dane formularzy (Windows-1250 albo UTF-8 ze znacznikiem BOM)\n"
+    "  --digx FOLDER      definicje .DIGX i schematy, do których się odwołują\n"
+    "  --id ID            identyfikator formularza; bez niego powstają wszystkie główne\n"
+    "  --test             system testowy e-Deklaracje\n"
+    "  --auth-file PLIK   dane autoryzujące z pliku; \"-\" czyta je ze standardowego wejścia\n"
+    "  --auth DANE        dane autoryzujące w wierszu polecenia (widzi je każdy użytkownik\n"
+    "                     komputera; lepiej --auth-file)\n"
+    "  --one-status       jeden odczyt statusu zamiast ponawiania\n"
+    "  --save PLIK        po wysłaniu zapisuje dane formularza z dziennikiem wysyłek (z --id)\n"
+    "  --ref NUMER        numer referencyjny dokumentu\n"
+    "  --report text|html raport jako tekst (domyślnie) albo HTML\n"
+    "  --lib PLIK         biblioteka; bez tej opcji i bez zmiennej QO_LIBRARY szukana obok\n"
+    "                     programu, w folderze lib obok jego folderu bin i w folderze instalacji\n"
+    "  --help, --version\n"
+    "\n"
+    "Kody wyjścia: 0 zrobione, 1 zadanie się nie udało, 2 błędne wywołanie,\n"
+    "3 nie można odczytać albo zapisać pliku (także biblioteki).\n"};
 
 struct Library {
     void* handle = nullptr;
@@ -41,85 +67,47 @@ struct Library {
         if (handle) dlclose(handle);
     }
     template <class F>
-    bool Find(F& fn, const char* name) {
+    bool Find(F& fn, const char* name, const std::string& path) {
         fn = reinterpret_cast<F>(dlsym(handle, name));
-        if (!fn) std::fprintf(stderr, "qohost: the library has no %s\n", name);
+        if (!fn)
+            Fail(kTool,
+                 "biblioteka „" + path + "” nie ma funkcji " + name +
+                     ": to nie jest libQendroOrvikLib albo jest to inna jej wersja.",
+                 kFileError);
         return fn != nullptr;
     }
-    bool Open(const std::string& path) {
-        handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            std::fprintf(stderr, "qohost: %s\n", dlerror());
+    bool Open(const std::string& option) {
+        const std::vector<std::string> candidates = LibraryCandidates(option);
+        std::string path;
+        std::error_code ec;
+        for (const std::string& c : candidates) {
+            if (std::filesystem::is_regular_file(c, ec)) {
+                path = c;
+                break;
+            }
+        }
+        if (path.empty()) {
+            std::string where;
+            for (const std::string& c : candidates) where += "\n  " + c;
+            Fail(kTool,
+                 "nie znaleziono biblioteki. Szukano:" + where +
+                     "\nWskaż ją opcją --lib albo zmienną QO_LIBRARY.",
+                 kFileError);
             return false;
         }
-        return Find(AddData, "AddData") && Find(AddDigX, "AddDigX") &&
-               Find(CreateXML, "CreateXML") && Find(Clear, "Clear") &&
-               Find(CreateXMLAndSend, "CreateXMLAndSend") && Find(ReadStatus, "ReadStatus") &&
-               Find(SetStatusTest, "SetStatusTest") && Find(GetData, "GetData") &&
-               Find(Alloc, "qo_SysAllocStringLen") && Find(Free, "qo_SysFreeString") &&
-               Find(Len, "qo_SysStringLen");
+        handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            Fail(kTool, "nie można wczytać biblioteki „" + path + "”: " + dlerror(), kFileError);
+            return false;
+        }
+        return Find(AddData, "AddData", path) && Find(AddDigX, "AddDigX", path) &&
+               Find(CreateXML, "CreateXML", path) && Find(Clear, "Clear", path) &&
+               Find(CreateXMLAndSend, "CreateXMLAndSend", path) &&
+               Find(ReadStatus, "ReadStatus", path) && Find(SetStatusTest, "SetStatusTest", path) &&
+               Find(GetData, "GetData", path) && Find(Alloc, "qo_SysAllocStringLen", path) &&
+               Find(Free, "qo_SysFreeString", path) && Find(Len, "qo_SysStringLen", path);
     }
 };
-
-// UTF-8 to UTF-16 and back, for the host boundary.
-std::u16string Widen(const std::string& s) {
-    std::u16string out;
-    for (std::size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        char32_t cp = 0;
-        int extra = 0;
-        if (c < 0x80) {
-            cp = c;
-        } else if ((c >> 5) == 6) {
-            cp = c & 0x1F;
-            extra = 1;
-        } else if ((c >> 4) == 14) {
-            cp = c & 0x0F;
-            extra = 2;
-        } else {
-            cp = c & 0x07;
-            extra = 3;
-        }
-        ++i;
-        for (int k = 0; k < extra && i < s.size(); ++k, ++i)
-            cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (cp >> 10));
-            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(cp);
-        }
-    }
-    return out;
-}
-
-std::string Narrow(const char16_t* p, std::size_t n) {
-    std::string out;
-    for (std::size_t i = 0; i < n; ++i) {
-        char32_t cp = p[i];
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < n) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (p[i + 1] - 0xDC00);
-            ++i;
-        }
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-    return out;
-}
 
 // A BSTR of the library's allocator holding a UTF-8 text, freed with the holder.
 class Bstr {
@@ -140,22 +128,6 @@ private:
     Library& lib_;
     QO_BSTR p_ = nullptr;
 };
-
-bool ReadFile(const std::filesystem::path& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    text.assign(std::istreambuf_iterator<char>(in), {});
-    return true;
-}
-
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: qohost create --data FORMS.ini --digx DIR [--id ID] [--lib PATH]\n"
-                 "       qohost send --data FORMS.ini --digx DIR [--id ID] [--test] [--auth TEXT]\n"
-                 "                   [--one-status] [--save FILE] [--lib PATH]\n"
-                 "       qohost status --ref REF [--test] [--one-status] [--lib PATH]\n");
-    return 2;
-}
 
 // Form data files are Windows-1250 unless they start with the UTF-8 signature.
 std::string FormDataText(const std::string& bytes) {
@@ -178,53 +150,146 @@ std::string FormDataText(const std::string& bytes) {
     return Narrow(wide.data(), wide.size());
 }
 
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Trimmed(std::string s) {
+    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    std::size_t start = 0;
+    while (start < s.size() && s[start] == ' ') ++start;
+    return s.substr(start);
+}
+
+// The identifiers ("ID") of the forms of a form-data text, in its order.
+std::vector<std::string> FormIds(const std::string& text) {
+    std::vector<std::string> ids;
+    bool inForm = false;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = Trimmed(text.substr(start, end - start));
+        start = end + 1;
+        if (!line.empty() && line.front() == '[' && line.back() == ']') {
+            inForm = Upper(line).rfind("[FORM_", 0) == 0;
+            continue;
+        }
+        const std::size_t eq = line.find('=');
+        if (inForm && eq != std::string::npos && Upper(Trimmed(line.substr(0, eq))) == "ID")
+            ids.push_back(line.substr(eq + 1));
+    }
+    return ids;
+}
+
 struct Options {
-    std::string command, data, digx, id, ref, auth, save, libPath = QO_DEFAULT_LIBRARY;
+    std::string command, data, digx, id, ref, auth, authFile, save, lib, report = "text";
     bool test = false, oneStatus = false, withAuth = false;
 };
 
-bool ParseOptions(int argc, char** argv, Options& o) {
-    if (argc < 2) return false;
-    o.command = argv[1];
-    for (int i = 2; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--test") {
-            o.test = true;
-            continue;
-        }
-        if (arg == "--one-status") {
-            o.oneStatus = true;
-            continue;
-        }
-        if (i + 1 >= argc) return false;
-        const std::string value = argv[++i];
-        if (arg == "--data")
-            o.data = value;
-        else if (arg == "--digx")
-            o.digx = value;
-        else if (arg == "--id")
-            o.id = value;
-        else if (arg == "--ref")
-            o.ref = value;
-        else if (arg == "--save")
-            o.save = value;
-        else if (arg == "--auth") {
-            o.auth = value;
-            o.withAuth = true;
-        } else if (arg == "--lib")
-            o.libPath = value;
-        else
-            return false;
+// The command line, checked; false with `exitCode` set when it is wrong.
+bool ReadOptions(int argc, char** argv, Options& o, int& exitCode) {
+    if (argc < 2) {
+        exitCode = UsageError(kTool, "brak polecenia: podaj create, send albo status.");
+        return false;
     }
-    if (o.command == "status") return !o.ref.empty();
-    return (o.command == "create" || o.command == "send") && !o.data.empty() && !o.digx.empty();
+    o.command = argv[1];
+    if (o.command.size() > 1 && o.command[0] == '-') {
+        exitCode = UsageError(kTool, "nieznana opcja „" + o.command + "”.");
+        return false;
+    }
+    std::vector<OptionSpec> specs = {
+        {"--test", false}, {"--one-status", false}, {"--report", true}, {"--lib", true}};
+    if (o.command == "create" || o.command == "send") {
+        specs.insert(specs.end(), {{"--data", true}, {"--digx", true}, {"--id", true}});
+        if (o.command == "send")
+            specs.insert(specs.end(), {{"--auth", true}, {"--auth-file", true}, {"--save", true}});
+    } else if (o.command == "status") {
+        specs.push_back({"--ref", true});
+    } else {
+        exitCode = UsageError(
+            kTool, "nieznane polecenie „" + o.command + "”: podaj create, send albo status.");
+        return false;
+    }
+    ParsedArgs args;
+    if (!ParseArgs(kTool, argc, argv, 2, specs, args, exitCode)) return false;
+    if (!args.positional.empty()) {
+        exitCode = UsageError(kTool, "nadmiarowy argument „" + args.positional[0] + "”.");
+        return false;
+    }
+    o.data = args.Value("--data");
+    o.digx = args.Value("--digx");
+    o.id = args.Value("--id");
+    o.ref = args.Value("--ref");
+    o.auth = args.Value("--auth");
+    o.authFile = args.Value("--auth-file");
+    o.save = args.Value("--save");
+    o.lib = args.Value("--lib");
+    o.test = args.Has("--test");
+    o.oneStatus = args.Has("--one-status");
+    o.withAuth = args.Has("--auth") || args.Has("--auth-file");
+    if (args.Has("--report")) o.report = args.Value("--report");
+    const char* missing = nullptr;
+    if (o.command == "status" && o.ref.empty()) missing = "--ref z numerem referencyjnym";
+    if (o.command != "status" && o.digx.empty()) missing = "--digx z folderem definicji";
+    if (o.command != "status" && o.data.empty()) missing = "--data z plikiem danych formularzy";
+    if (missing) {
+        exitCode = UsageError(kTool, std::string("brak opcji ") + missing + ".");
+        return false;
+    }
+    if (o.report != "text" && o.report != "html") {
+        exitCode =
+            UsageError(kTool, "nieznana postać raportu „" + o.report + "”: podaj text albo html.");
+        return false;
+    }
+    if (args.Has("--auth") && args.Has("--auth-file")) {
+        exitCode = UsageError(kTool, "podaj dane autoryzujące raz: --auth albo --auth-file.");
+        return false;
+    }
+    if (!o.save.empty() && o.id.empty()) {
+        exitCode = UsageError(kTool, "--save zapisuje dane jednego formularza: podaj też --id.");
+        return false;
+    }
+    return true;
 }
 
-void PrintReport(const Bstr& raport) {
+void PrintReport(const Options& o, const Bstr& raport) {
     std::string report = raport.Text();
-    for (std::size_t p = 0; (p = report.find("<br>", p)) != std::string::npos;)
-        report.replace(p, 4, "\n");
+    if (o.report == "text") {
+        for (std::size_t p = 0; (p = report.find("<br>", p)) != std::string::npos;)
+            report.replace(p, 4, "\n");
+        report = ReportAsText(report);
+    }
     std::fprintf(stderr, "%s\n", report.c_str());
+}
+
+// Why a create or send made nothing, said plainly where the report alone does not.
+void ExplainFailure(const Options& o, const std::string& report) {
+    const std::string unfound = "Trwa odczyt pliku:\"";
+    if (const std::size_t at = report.find(unfound); at != std::string::npos) {
+        const std::size_t from = at + unfound.size();
+        const std::string url = report.substr(from, report.find('"', from) - from);
+        const std::string name = url.substr(url.find_last_of("/\\:") + 1);
+        std::error_code ec;
+        const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+        const std::filesystem::path digx = std::filesystem::absolute(o.digx, ec);
+        Fail(kTool,
+             "nie znaleziono schematu „" + name + "” (" + url + "). Szukano w folderach: „" +
+                 self.parent_path().string() + "” (folder programu) i „" +
+                 digx.lexically_normal().string() +
+                 "” (folder --digx), a potem wśród schematów wbudowanych w bibliotekę. "
+                 "Umieść plik schematu w folderze --digx.",
+             kJobFailed);
+        return;
+    }
+    if (o.command == "send" && report.find("zostało przerwane") != std::string::npos)
+        Fail(kTool,
+             "wysłanie nie jest możliwe: moduł wysyłki nie przyjął dokumentu i nie podał "
+             "przyczyny (nie ma numeru referencyjnego ani statusu). Sprawdź, który moduł "
+             "wysyłki jest ustawiony (wartość Path klucza "
+             "HKEY_CURRENT_USER\\Software\\OrvikSD\\eNorbaPost, orvik-reg query).",
+             kJobFailed);
 }
 
 int Status(Library& lib, const Options& o) {
@@ -235,69 +300,88 @@ int Status(Library& lib, const Options& o) {
     const QO_WordBool ok = lib.ReadStatus(0, ref.get(), raport.out(), &status, text.out(),
                                           o.test ? QO_TRUE : QO_FALSE, QO_TRUE);
     std::printf("%d %s\n", static_cast<int>(status), text.Text().c_str());
-    PrintReport(raport);
+    PrintReport(o, raport);
     lib.Clear();
-    return ok ? 0 : 1;
+    return ok ? kDone : kJobFailed;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    Options o;
-    if (!ParseOptions(argc, argv, o)) return Usage();
-    if (const char* env = std::getenv("QO_LIBRARY"); env && *env && o.libPath == QO_DEFAULT_LIBRARY)
-        o.libPath = env;
-
-    Library lib;
-    if (!lib.Open(o.libPath)) return 3;
-    lib.SetStatusTest(o.oneStatus ? 1 : 0);
-    if (o.command == "status") return Status(lib, o);
-    const std::string& data = o.data;
-    const std::string& digx = o.digx;
-    const std::string& id = o.id;
-
-    std::string formData;
-    if (!ReadFile(data, formData)) {
-        std::fprintf(stderr, "qohost: cannot read %s\n", data.c_str());
-        return 3;
-    }
+// The .DIGX files of the definitions folder, or an exit code when it cannot be read.
+int Definitions(const std::string& folder, std::vector<std::filesystem::path>& definitions) {
     std::error_code ec;
-    std::vector<std::filesystem::path> definitions;
-    for (const auto& entry : std::filesystem::directory_iterator(digx, ec)) {
-        std::string ext = entry.path().extension().string();
-        for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (entry.is_regular_file() && ext == ".DIGX") definitions.push_back(entry.path());
+    if (!std::filesystem::exists(folder, ec))
+        return Fail(kTool, "nie ma folderu „" + folder + "”. Sprawdź nazwę i ścieżkę.", kFileError);
+    if (!std::filesystem::is_directory(folder, ec))
+        return Fail(kTool, "„" + folder + "” to plik, a potrzebny jest folder z definicjami .DIGX.",
+                    kFileError);
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        std::error_code kind;
+        if (Upper(entry.path().extension().string()) == ".DIGX" && entry.is_regular_file(kind))
+            definitions.push_back(entry.path());
     }
-    if (ec) {
-        std::fprintf(stderr, "qohost: cannot read the folder %s\n", digx.c_str());
-        return 3;
+    if (ec)
+        return Fail(kTool,
+                    "nie można odczytać folderu „" + folder + "”. Sprawdź prawa dostępu do niego.",
+                    kFileError);
+    return kDone;
+}
+
+int CreateOrSend(Library& lib, const Options& o) {
+    std::string formData;
+    if (!ReadUserFile(kTool, o.data, formData)) return kFileError;
+    std::vector<std::filesystem::path> definitions;
+    if (const int rc = Definitions(o.digx, definitions); rc != kDone) return rc;
+    std::string auth = o.auth;
+    if (!o.auth.empty())
+        std::fprintf(stderr,
+                     "qohost: uwaga: dane autoryzujące z wiersza polecenia widzi każdy "
+                     "użytkownik tego komputera. Następnym razem podaj je opcją --auth-file.\n");
+    if (!o.authFile.empty()) {
+        if (!ReadUserFile(kTool, o.authFile, auth)) return kFileError;
+        auth = Trimmed(auth);
+    }
+    const std::string text = FormDataText(formData);
+    if (!o.id.empty()) {
+        const std::vector<std::string> ids = FormIds(text);
+        bool known = false;
+        std::string list;
+        for (const std::string& id : ids) {
+            known = known || id == o.id;
+            list += (list.empty() ? "" : ", ") + id;
+        }
+        if (!known)
+            return Fail(kTool,
+                        "Nie ma formularza o identyfikatorze " + o.id + ". Formularze w pliku „" +
+                            o.data + "”: " + (list.empty() ? "żadnego" : list) + ".",
+                        kJobFailed);
     }
     for (const auto& path : definitions) {
-        std::string text;
-        if (!ReadFile(path, text)) continue;
+        std::string body;
+        if (!ReadUserFile(kTool, path.string(), body)) return kFileError;
         Bstr name(lib, path.filename().string());
-        Bstr body(lib, text);
-        if (!lib.AddDigX(name.get(), body.get()))
-            std::fprintf(stderr, "qohost: definition %s refused\n", path.string().c_str());
+        Bstr bodyText(lib, body);
+        if (!lib.AddDigX(name.get(), bodyText.get()))
+            Fail(kTool, "biblioteka nie przyjęła definicji „" + path.string() + "”.", kJobFailed);
     }
     {
-        Bstr text(lib, FormDataText(formData));
-        if (!lib.AddData(text.get())) {
-            std::fprintf(stderr, "qohost: the form data were refused\n");
-            return 1;
-        }
+        Bstr data(lib, text);
+        if (!lib.AddData(data.get()))
+            return Fail(kTool,
+                        "biblioteka nie przyjęła danych z pliku „" + o.data +
+                            "”. Sprawdź, czy to plik danych formularzy (sekcje [FORM_...]).",
+                        kJobFailed);
     }
     // Schemas named by the definitions are looked for in the current folder.
+    std::error_code ec;
     const std::filesystem::path here = std::filesystem::current_path(ec);
-    std::filesystem::current_path(digx, ec);
-    Bstr idText(lib, id);
+    std::filesystem::current_path(o.digx, ec);
+    Bstr idText(lib, o.id);
     Bstr xml(lib);
     Bstr raport(lib);
     QO_WordBool ok = QO_FALSE;
     if (o.command == "send") {
-        Bstr auth(lib, o.auth);
+        Bstr authText(lib, auth);
         ok = lib.CreateXMLAndSend(idText.get(), xml.out(), raport.out(), QO_FALSE,
-                                  o.withAuth ? QO_TRUE : QO_FALSE, auth.get(), o.test ? 1 : 0,
+                                  o.withAuth ? QO_TRUE : QO_FALSE, authText.get(), o.test ? 1 : 0,
                                   nullptr);
     } else {
         ok = lib.CreateXML(idText.get(), xml.out(), raport.out(), QO_FALSE);
@@ -305,14 +389,29 @@ int main(int argc, char** argv) {
     std::filesystem::current_path(here, ec);
     const std::string xmlText = xml.Text();
     std::fwrite(xmlText.data(), 1, xmlText.size(), stdout);
-    PrintReport(raport);
-    if (o.command == "send" && !id.empty() && !o.save.empty()) {
+    PrintReport(o, raport);
+    int rc = ok ? kDone : kJobFailed;
+    if (!ok) ExplainFailure(o, raport.Text());
+    if (o.command == "send" && !o.save.empty()) {
         Bstr section(lib);
-        if (lib.GetData(idText.get(), section.out(), 0)) {
-            std::ofstream out(o.save, std::ios::binary);
-            out << section.Text();
-        }
+        if (lib.GetData(idText.get(), section.out(), 0) &&
+            !WriteUserFile(kTool, o.save, section.Text()))
+            rc = kFileError;
     }
     lib.Clear();
-    return ok ? 0 : 1;
+    return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int rc = kDone;
+    if (StandardOption(kTool, argc, argv, rc)) return rc;
+    Options o;
+    if (!ReadOptions(argc, argv, o, rc)) return rc;
+    Library lib;
+    if (!lib.Open(o.lib)) return kFileError;
+    lib.SetStatusTest(o.oneStatus ? 1 : 0);
+    if (o.command == "status") return Status(lib, o);
+    return CreateOrSend(lib, o);
 }
