@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "EDeklaracje/engine_exports.h"
-#include "lib/packed_string.h"
 #include "platform/codepage.h"
+#include "tests/support/base64_lines.h"
 
 namespace qo::edeklaracje {
 namespace {
@@ -60,7 +60,7 @@ TEST(Base64Lines, BreakAfterEverySeventySixCharacters) {
         EXPECT_EQ(text.size(), c.length) << c.bytes;
         EXPECT_EQ(text.size() >= 2 && text.substr(text.size() - 2) == "\r\n", c.endsWithBreak)
             << c.bytes;
-        EXPECT_EQ(lib::Base64Decode(text), data) << c.bytes;
+        EXPECT_EQ(qo::test::DecodeBase64Lines(text), data) << c.bytes;
         for (std::size_t at = 76; at < text.size(); at += 78)
             EXPECT_EQ(text.substr(at, 2), "\r\n") << c.bytes << " at " << at;
     }
@@ -77,7 +77,7 @@ TEST(ZipRoutines, DeclarationArchiveAndDigest) {
 
     std::string digest, base64;
     ZipXMLWithDigest(xml, true, digest, base64);
-    const std::string raw = lib::Base64Decode(base64);
+    const std::string raw = qo::test::DecodeBase64Lines(base64);
     EXPECT_EQ(digest, MD5Hex(raw));
     EXPECT_EQ(ReadArchive(raw)[0].data, xml);
     EXPECT_EQ(MD5Hex("abc"), "900150983CD24FB0D6963F7D28E17F72");

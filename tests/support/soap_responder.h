@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "EDeklaracje/zip_routines.h"
-#include "lib/packed_string.h"
 #include "platform/codepage.h"
 #include "platform/xml_handles.h"
+#include "tests/support/base64_lines.h"
 #include "tests/support/test_tls.h"
 
 namespace qo::test {
@@ -118,7 +118,7 @@ private:
             xmlNode* digest = Find(root, "SkrotDokumentu");
             xmlNode* inner = Find(root, "Dokument");
             if (!digest || !inner) return 409;
-            if (Text(digest) != edeklaracje::MD5Hex(lib::Base64Decode(Text(inner)))) return 414;
+            if (Text(digest) != edeklaracje::MD5Hex(DecodeBase64Lines(Text(inner)))) return 414;
             return 0;
         }
         if (operation == "sendUnsignDocument") {
@@ -195,6 +195,13 @@ private:
                                ? Find(operation->children, "document")
                                : FirstElement(operation);
         const std::string content = payload ? Text(payload) : "";
+        if (!status) {
+            try {
+                seen.document = DecodeBase64Lines(content);
+            } catch (const std::exception&) {
+                return Fault(res, "payload not Base64");
+            }
+        }
         std::lock_guard lock(mutex_);
         if (status) {
             seen.reference = content;
@@ -207,7 +214,6 @@ private:
                                                  : "Dokument w trakcie przetwarzania";
             return Reply(res, ubd, code, text, "", code == 200 ? Receipt(content) : "");
         }
-        seen.document = lib::Base64Decode(content);
         const int rejected = CheckDocument(seen.operation, seen.document);
         seen.reference = rejected ? "" : "REF" + std::to_string(++sent_);
         requests_.push_back(seen);
