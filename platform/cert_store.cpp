@@ -64,16 +64,25 @@ std::string Trimmed(std::string s) {
     return s;
 }
 
-// PEM first, then DER.
-X509Ptr ParseCertificate(const std::string& bytes) {
+// Every certificate of a file: several PEM blocks, or one DER certificate.
+std::vector<X509Ptr> CertificatesIn(const std::string& bytes) {
+    std::vector<X509Ptr> certs;
     BioPtr bio(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())));
-    X509Ptr cert(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
-    if (!cert) {
+    while (X509* cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr))
+        certs.emplace_back(cert);
+    if (certs.empty()) {
         const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-        cert.reset(d2i_X509(nullptr, &p, static_cast<long>(bytes.size())));
+        if (X509* cert = d2i_X509(nullptr, &p, static_cast<long>(bytes.size())))
+            certs.emplace_back(cert);
     }
+    // The PEM reader's end-of-data error stays on this thread's queue otherwise.
     ERR_clear_error();
-    return cert;
+    return certs;
+}
+
+X509Ptr ParseCertificate(const std::string& bytes) {
+    std::vector<X509Ptr> certs = CertificatesIn(bytes);
+    return certs.empty() ? nullptr : std::move(certs.front());
 }
 
 bool UsableMachineFolder(const fs::path& p) {
@@ -224,9 +233,10 @@ std::vector<X509Ptr> ReadStoreCertificates(CertStoreAccess access, std::string_v
     const fs::path folder = ReadableFolder(access, store);
     if (folder.empty()) return out;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(folder, ec))
-        if (e.is_regular_file(ec) && IsCertificateFile(e.path()))
-            if (X509Ptr cert = ParseCertificate(ReadFile(e.path()))) out.push_back(std::move(cert));
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        for (X509Ptr& cert : CertificatesIn(ReadFile(it->path()))) out.push_back(std::move(cert));
+    }
     return out;
 }
 

@@ -56,7 +56,8 @@ std::vector<std::string> StoreNames(CertStoreAccess access);
 // The entries of a store in id order; a missing store is empty. A user store open to others, or
 // a key file readable by others, is refused with CertStoreError.
 std::vector<StoredCertificate> ReadStore(CertStoreAccess access, std::string_view store);
-// The certificates alone (trust anchors, intermediates), for validation.
+// Every certificate of every file of the store (trust anchors, intermediates; a file may hold
+// several PEM certificates).
 std::vector<X509Ptr> ReadStoreCertificates(CertStoreAccess access, std::string_view store);
 // Whether a store already holds a certificate equal to this one.
 bool StoreHasCertificate(CertStoreAccess access, std::string_view store, X509* cert);
