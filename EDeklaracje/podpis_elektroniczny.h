@@ -107,10 +107,10 @@ public:
         void Clear();
     };
 
-protected:
     // The entry of the selected certificate, or null.
     const platform::StoredCertificate* Selected() const { return FWybranyCertyfikat; }
 
+protected:
     struct Entry {
         std::string caption;
         TStringObject object;
