@@ -235,6 +235,9 @@ struct TMainElHTTPSClient::Impl {
         X509_VERIFY_PARAM* param = X509_STORE_CTX_get0_param(ctx.get());
         X509_VERIFY_PARAM_set_purpose(param, X509_PURPOSE_SSL_SERVER);
         X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+        // OpenSSL drops an expired anchor and would then call the chain untrusted: the dates of
+        // every certificate of the chain are checked below instead.
+        X509_VERIFY_PARAM_set_flags(param, X509_V_FLAG_NO_CHECK_TIME);
         if (!X509_VERIFY_PARAM_set1_ip_asc(param, certHost.c_str()))
             X509_VERIFY_PARAM_set1_host(param, certHost.c_str(), certHost.size());
         unsigned reasons = 0;
@@ -243,13 +246,15 @@ struct TMainElHTTPSClient::Impl {
         if (X509_verify_cert(ctx.get()) <= 0 && reasons == 0) reasons = crBadData;
         ERR_clear_error();
 
-        const auto disallowed = platform::ReadStoreCertificates("Disallowed");
-        if (!disallowed.empty()) {
-            std::unique_ptr<STACK_OF(X509), X509StackFree> chain(
-                X509_STORE_CTX_get1_chain(ctx.get()));
-            if (IsBlocked(chain.get(), disallowed) || IsBlocked(untrusted.get(), disallowed))
-                reasons |= crBlocked;
+        std::unique_ptr<STACK_OF(X509), X509StackFree> chain(X509_STORE_CTX_get1_chain(ctx.get()));
+        for (int i = 0; chain && i < sk_X509_num(chain.get()); ++i) {
+            const X509* cert = sk_X509_value(chain.get(), i);
+            if (X509_cmp_current_time(X509_get0_notBefore(cert)) >= 0) reasons |= crNotYetValid;
+            if (X509_cmp_current_time(X509_get0_notAfter(cert)) <= 0) reasons |= crExpired;
         }
+        const auto disallowed = platform::ReadStoreCertificates("Disallowed");
+        if (IsBlocked(chain.get(), disallowed) || IsBlocked(untrusted.get(), disallowed))
+            reasons |= crBlocked;
         return reasons;
     }
 };
