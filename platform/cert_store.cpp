@@ -229,9 +229,12 @@ std::vector<StoredCertificate> ReadStore(CertStoreAccess access, std::string_vie
 }
 
 std::vector<X509Ptr> ReadStoreCertificates(CertStoreAccess access, std::string_view store) {
-    std::vector<X509Ptr> out;
     const fs::path folder = ReadableFolder(access, store);
-    if (folder.empty()) return out;
+    return folder.empty() ? std::vector<X509Ptr>() : ReadCertificateFolder(folder);
+}
+
+std::vector<X509Ptr> ReadCertificateFolder(const fs::path& folder) {
+    std::vector<X509Ptr> out;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_regular_file(ec)) continue;

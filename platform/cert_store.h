@@ -59,6 +59,9 @@ std::vector<StoredCertificate> ReadStore(CertStoreAccess access, std::string_vie
 // Every certificate of every file of the store (trust anchors, intermediates; a file may hold
 // several PEM certificates).
 std::vector<X509Ptr> ReadStoreCertificates(CertStoreAccess access, std::string_view store);
+// Every certificate in the files of one folder, without the stores' checks; a missing folder
+// gives none.
+std::vector<X509Ptr> ReadCertificateFolder(const std::filesystem::path& folder);
 // Whether a store already holds a certificate equal to this one.
 bool StoreHasCertificate(CertStoreAccess access, std::string_view store, X509* cert);
 
