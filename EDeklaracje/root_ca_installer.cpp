@@ -52,7 +52,8 @@ void InstallRootCertificate(std::string_view ResourceName) {
                 "wysłania dokumentów do e-Deklaracji.\n\nSystem Windows może zapytać o "
                 "autentyczność certyfikatów. Należy potwierdzić.",
                 "UWAGA!", platform::ui::kMbIconInformation);
-        platform::AddToStore(CertStoreAccess::CurrentUser, "Root", {cert.get(), {}, {}, {}, {}});
+        platform::AddToStore(CertStoreAccess::CurrentUser, "Root",
+                             platform::NewEntry::Certificate(cert.get()));
     } catch (...) {
         // The installer never reports: signing goes on without the certificate.
     }

@@ -73,6 +73,19 @@ struct NewEntry {
     KeyKind keyKind = KeyKind::None;
     std::string keyBytes;  // the PKCS#12 or encrypted PEM file as it is
     std::string tokenUri;
+
+    static NewEntry Certificate(X509* cert, std::string friendlyName = {}) {
+        NewEntry e;
+        e.cert = cert;
+        e.friendlyName = std::move(friendlyName);
+        return e;
+    }
+    static NewEntry WithKey(X509* cert, KeyKind kind, std::string keyBytes) {
+        NewEntry e = Certificate(cert);
+        e.keyKind = kind;
+        e.keyBytes = std::move(keyBytes);
+        return e;
+    }
 };
 std::string AddToStore(CertStoreAccess access, std::string_view store, const NewEntry& entry);
 // Removes the entry's files; false when there is no such entry.

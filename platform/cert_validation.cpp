@@ -103,7 +103,11 @@ CertValidation ValidateCertificate(X509* cert, std::time_t now) {
     X509_verify_cert(ctx.get());
     ERR_clear_error();
 
-    const bool selfSigned = X509_check_issued(cert, cert) == X509_V_OK;
+    // Named and signed by itself, whatever its key usage says.
+    const bool selfSigned =
+        X509_NAME_cmp(X509_get_subject_name(cert), X509_get_issuer_name(cert)) == 0 &&
+        X509_verify(cert, X509_get0_pubkey(cert)) == 1;
+    ERR_clear_error();
     if (selfSigned) collected.reasons &= ~vrUnknownCA;
     if (Disallowed(cert)) {
         collected.reasons |= vrBlocked;
