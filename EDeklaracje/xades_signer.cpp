@@ -142,6 +142,35 @@ void AddQualifyingProperties(xmlDoc* doc, xmlNode* object,
     Child(format, xades, "Encoding", "binary");
 }
 
+// The templates put line feeds between elements; the signature carries none.
+void RemoveBlankText(xmlNode* node, const xmlNode* keep) {
+    for (xmlNode* child = node->children; child;) {
+        xmlNode* next = child->next;
+        if (child->type == XML_TEXT_NODE && xmlIsBlankNode(child)) {
+            xmlUnlinkNode(child);
+            xmlFreeNode(child);
+        } else if (child->type == XML_ELEMENT_NODE && child != keep) {
+            RemoveBlankText(child, keep);
+        }
+        child = next;
+    }
+}
+
+// The signer wraps Base64 values in lines; those outside the signed info are joined again.
+void JoinBase64Lines(xmlNode* node) {
+    for (xmlNode* child = node->children; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE) continue;
+        const std::string name = FromXmlChar(child->name);
+        if (name == "SignatureValue" || name == "X509Certificate") {
+            std::string text = platform::TakeXmlString(xmlNodeGetContent(child));
+            std::erase_if(text, [](char c) { return c == '\r' || c == '\n' || c == ' '; });
+            xmlNodeSetContent(child, ToXmlChar(text.c_str()));
+        } else if (name == "KeyInfo" || name == "X509Data") {
+            JoinBase64Lines(child);
+        }
+    }
+}
+
 bool AskSecret(std::string_view caption, std::string_view prompt, platform::Secret& secret) {
     return platform::ui::SecretQuery(caption, prompt, secret.Text());
 }
@@ -215,6 +244,8 @@ std::string TPodpisElektroniczny::Sign(const std::string& Input, Form form, bool
                             r, form == Form::Xml ? "XML" : "BINARY_FORMAT [ZIP]",
                             form == Form::Xml ? "text/xml" : "application/zip");
 
+    RemoveBlankText(sig, object);
+
     XmlSecKeyPtr key(xmlSecKeyCreate());
     EVP_PKEY_up_ref(r.Key.key.get());
     xmlSecKeyDataPtr value = xmlSecOpenSSLEvpKeyAdopt(r.Key.key.get());
@@ -231,6 +262,8 @@ std::string TPodpisElektroniczny::Sign(const std::string& Input, Form form, bool
         throw std::runtime_error("Nie udało się złożyć podpisu elektronicznego" +
                                  (detail.empty() ? std::string(".") : " (" + detail + ")."));
     }
+
+    JoinBase64Lines(sig);
 
     xmlChar* bytes = nullptr;
     int size = 0;
