@@ -49,6 +49,14 @@ struct XmlSecDSigCtxDeleter {
 using XmlSecKeyPtr = std::unique_ptr<xmlSecKey, XmlSecKeyDeleter>;
 using XmlSecDSigCtxPtr = std::unique_ptr<xmlSecDSigCtx, XmlSecDSigCtxDeleter>;
 
+// The first xmlsec error of the signing running on this thread.
+thread_local std::string* tXmlSecError = nullptr;
+
+void CollectXmlSecError(const char*, int, const char*, const char*, const char*, int,
+                        const char* msg) {
+    if (tXmlSecError && tXmlSecError->empty() && msg) *tXmlSecError = msg;
+}
+
 void InitXmlSec() {
     static std::once_flag once;
     static bool ready = false;
@@ -257,8 +265,14 @@ std::string TPodpisElektroniczny::Sign(const std::string& Input, Form form, bool
     XmlSecDSigCtxPtr ctx(xmlSecDSigCtxCreate(nullptr));
     ctx->signKey = key.release();
     platform::XmlErrorCollector errors;
-    if (xmlSecDSigCtxSign(ctx.get(), sig) < 0) {
-        const std::string detail = platform::TakeOpenSslErrors();
+    std::string xmlsecError;
+    tXmlSecError = &xmlsecError;
+    const int signedRc = xmlSecDSigCtxSign(ctx.get(), sig);
+    tXmlSecError = nullptr;
+    if (signedRc < 0) {
+        std::string detail = errors.Empty() ? xmlsecError : errors.Text();
+        const std::string openssl = platform::TakeOpenSslErrors();
+        if (detail.empty()) detail = openssl;
         throw std::runtime_error("Nie udało się złożyć podpisu elektronicznego" +
                                  (detail.empty() ? std::string(".") : " (" + detail + ")."));
     }
