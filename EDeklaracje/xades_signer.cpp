@@ -5,11 +5,13 @@
 #include <mutex>
 #include <stdexcept>
 
+#include <libxml/c14n.h>
 #include <openssl/bn.h>
 #include <openssl/err.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 #include <xmlsec/crypto.h>
+#include <xmlsec/errors.h>
 #include <xmlsec/openssl/evp.h>
 #include <xmlsec/openssl/x509.h>
 #include <xmlsec/templates.h>
@@ -52,9 +54,12 @@ using XmlSecDSigCtxPtr = std::unique_ptr<xmlSecDSigCtx, XmlSecDSigCtxDeleter>;
 // The first xmlsec error of the signing running on this thread.
 thread_local std::string* tXmlSecError = nullptr;
 
-void CollectXmlSecError(const char*, int, const char*, const char*, const char*, int,
+void CollectXmlSecError(const char*, int, const char* func, const char*, const char* subject, int,
                         const char* msg) {
-    if (tXmlSecError && tXmlSecError->empty() && msg) *tXmlSecError = msg;
+    if (!tXmlSecError) return;
+    if (!tXmlSecError->empty()) *tXmlSecError += "; ";
+    *tXmlSecError +=
+        std::string(func ? func : "") + ": " + (subject ? subject : "") + " " + (msg ? msg : "");
 }
 
 void InitXmlSec() {
@@ -63,6 +68,7 @@ void InitXmlSec() {
     std::call_once(once, [] {
         ready = xmlSecInit() >= 0 && xmlSecCheckVersion() == 1 &&
                 xmlSecCryptoAppInit(nullptr) >= 0 && xmlSecCryptoInit() >= 0;
+        xmlSecErrorsSetCallback(CollectXmlSecError);
     });
     if (!ready) throw std::runtime_error("Nie można uruchomić biblioteki podpisu XML (xmlsec).");
 }
@@ -179,6 +185,43 @@ void JoinBase64Lines(xmlNode* node) {
     }
 }
 
+EVP_PKEY* StandInKey() {
+    static EVP_PKEY* key = EVP_RSA_gen(2048);
+    return key;
+}
+
+// Signs the canonical form (C14N 1.0) of the signed info with the key and puts the value in.
+void ResignSignedInfo(xmlDoc* doc, xmlNode* sig, EVP_PKEY* key) {
+    xmlNode* signedInfo = xmlSecFindChild(sig, xmlSecNodeSignedInfo, xmlSecDSigNs);
+    xmlNode* value = xmlSecFindChild(sig, xmlSecNodeSignatureValue, xmlSecDSigNs);
+    platform::XmlXPathContextPtr ctx(xmlXPathNewContext(doc));
+    ctx->node = signedInfo;
+    platform::XmlXPathObjectPtr nodes(
+        xmlXPathEvalExpression(ToXmlChar("(.//. | .//@* | .//namespace::*)"), ctx.get()));
+    xmlChar* c14n = nullptr;
+    const int n =
+        nodes ? xmlC14NDocDumpMemory(doc, nodes->nodesetval, XML_C14N_1_0, nullptr, 0, &c14n) : -1;
+    platform::XmlCharPtr owned(c14n);
+    if (n < 0) throw std::runtime_error("Nie można przygotować danych do podpisu.");
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    size_t len = 0;
+    std::string signature;
+    bool ok = EVP_DigestSignInit(md.get(), nullptr, EVP_sha256(), nullptr, key) == 1 &&
+              EVP_DigestSign(md.get(), nullptr, &len, c14n, static_cast<size_t>(n)) == 1;
+    if (ok) {
+        signature.resize(len);
+        ok = EVP_DigestSign(md.get(), reinterpret_cast<unsigned char*>(signature.data()), &len,
+                            c14n, static_cast<size_t>(n)) == 1;
+        signature.resize(len);
+    }
+    if (!ok) {
+        const std::string detail = platform::TakeOpenSslErrors();
+        throw std::runtime_error("Karta nie złożyła podpisu" +
+                                 (detail.empty() ? std::string(".") : " (" + detail + ")."));
+    }
+    xmlNodeSetContent(value, ToXmlChar(lib::Base64Encode(signature).c_str()));
+}
+
 bool AskSecret(std::string_view caption, std::string_view prompt, platform::Secret& secret) {
     return platform::ui::SecretQuery(caption, prompt, secret.Text());
 }
@@ -254,9 +297,13 @@ std::string TPodpisElektroniczny::Sign(const std::string& Input, Form form, bool
 
     RemoveBlankText(sig, object);
 
+    // xmlsec sees no private half in a token key; it then signs with a stand-in key and the
+    // token signs the same canonical signed info afterwards.
+    const bool onToken = static_cast<bool>(r.Key.session);
+    EVP_PKEY* xmlsecKey = onToken ? StandInKey() : r.Key.key.get();
     XmlSecKeyPtr key(xmlSecKeyCreate());
-    EVP_PKEY_up_ref(r.Key.key.get());
-    xmlSecKeyDataPtr value = xmlSecOpenSSLEvpKeyAdopt(r.Key.key.get());
+    EVP_PKEY_up_ref(xmlsecKey);
+    xmlSecKeyDataPtr value = xmlSecOpenSSLEvpKeyAdopt(xmlsecKey);
     if (!value || xmlSecKeySetValue(key.get(), value) < 0)
         throw std::runtime_error("Nie można użyć klucza prywatnego do podpisu.");
     xmlSecKeyDataPtr x509 = xmlSecKeyEnsureData(key.get(), xmlSecOpenSSLKeyDataX509Id);
@@ -277,6 +324,7 @@ std::string TPodpisElektroniczny::Sign(const std::string& Input, Form form, bool
                                  (detail.empty() ? std::string(".") : " (" + detail + ")."));
     }
 
+    if (onToken) ResignSignedInfo(doc.get(), sig, r.Key.key.get());
     JoinBase64Lines(sig);
 
     xmlChar* bytes = nullptr;
