@@ -216,6 +216,19 @@ Pkcs12Content ReadPkcs12(const std::string& bytes, const Secret& passphrase) {
     return out;
 }
 
+EvpPkeyPtr ReadEncryptedPem(const std::string& bytes, Secret& passphrase) {
+    BioPtr bio(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())));
+    EvpPkeyPtr key(PEM_read_bio_PrivateKey(bio.get(), nullptr, PassphraseCallback, &passphrase));
+    if (!key) {
+        const unsigned long e = ERR_peek_last_error();
+        ERR_clear_error();
+        throw CertStoreError(ERR_GET_REASON(e) == PEM_R_NO_START_LINE
+                                 ? "Plik klucza prywatnego jest uszkodzony."
+                                 : "Nieprawidłowe hasło klucza prywatnego.");
+    }
+    return key;
+}
+
 SigningKey LoadSigningKey(const StoredCertificate& entry, const SecretPrompt& prompt) {
     SigningKey out;
     switch (entry.keyKind) {
@@ -236,15 +249,7 @@ SigningKey LoadSigningKey(const StoredCertificate& entry, const SecretPrompt& pr
             const std::string bytes = ReadFile(entry.keyFile);
             Secret pass;
             if (!AskPassphrase(entry, prompt, pass)) throw CertStoreError("Nie podano hasła.");
-            BioPtr bio(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())));
-            out.key.reset(PEM_read_bio_PrivateKey(bio.get(), nullptr, PassphraseCallback, &pass));
-            if (!out.key) {
-                const unsigned long e = ERR_peek_last_error();
-                ERR_clear_error();
-                throw CertStoreError(ERR_GET_REASON(e) == PEM_R_NO_START_LINE
-                                         ? "Plik klucza prywatnego jest uszkodzony."
-                                         : "Nieprawidłowe hasło klucza prywatnego.");
-            }
+            out.key = ReadEncryptedPem(bytes, pass);
             break;
         }
     }

@@ -48,4 +48,7 @@ struct Pkcs12Content {
 // Throws CertStoreError for a damaged file or a wrong passphrase.
 Pkcs12Content ReadPkcs12(const std::string& bytes, const Secret& passphrase);
 
+// Reads an encrypted PEM private key; CertStoreError for a wrong passphrase or a damaged file.
+EvpPkeyPtr ReadEncryptedPem(const std::string& bytes, Secret& passphrase);
+
 }  // namespace qo::platform
