@@ -46,6 +46,8 @@ protected:
 };
 
 using IPodpisElektronicznyPtr = platform::IntfPtr<IPodpisElektroniczny>;
+// A function handing out a signer; declared for outside signers, nothing here calls one.
+using TGetPodpisElektroniczny = IPodpisElektroniczny* (*)();
 
 // One store entry: the store's name, its position among the stores of its kind, and the kinds.
 struct TStringObject {
