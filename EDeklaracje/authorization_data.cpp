@@ -98,9 +98,11 @@ std::string FormatDecimalText(const std::string& Value, int Decimals) {
     double value = 0;
     if (!ReadDecimal(Value, value)) return Value;
     if (Decimals == 0) value = std::round(value);  // halves away from zero
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", Decimals, value);
-    return std::string(buf) == "-0" ? "0" : buf;
+    const int n = std::snprintf(nullptr, 0, "%.*f", Decimals, value);
+    std::string out(static_cast<size_t>(n) + 1, '\0');
+    std::snprintf(out.data(), out.size(), "%.*f", Decimals, value);
+    out.resize(static_cast<size_t>(n));
+    return out == "-0" ? "0" : out;
 }
 
 std::string FillAuthorizationBlock(TSignatureType Type, const platform::StringList& Fields) {

@@ -54,6 +54,8 @@ TEST(AuthorizationBlock, FieldRulesByType) {
          "<podp:NIP>1234563218</podp:NIP><podp:Kwota>12,5</podp:Kwota>"},
         {"amount with an exponent", stPIT_EDEK, "podp:NIP=1\npodp:Kwota= -1.5e2",
          "<podp:NIP>1</podp:NIP><podp:Kwota>-150.00</podp:Kwota>"},
+        {"amount of many digits", stPIT_EDEK, "podp:NIP=1\npodp:Kwota=1e20",
+         "<podp:NIP>1</podp:NIP><podp:Kwota>100000000000000000000.00</podp:Kwota>"},
         {"VAP amounts rounded, others raw", stMPO_EDEK,
          "podpis:NumerIdentyfikacyjny=5261040828\npodpis:PodstawaObliczeniaPodatku=1000.49\n"
          "podpis:KwotaPodatku=230,5",
