@@ -203,7 +203,7 @@ void ResignSignedInfo(xmlDoc* doc, xmlNode* sig, EVP_PKEY* key) {
         nodes ? xmlC14NDocDumpMemory(doc, nodes->nodesetval, XML_C14N_1_0, nullptr, 0, &c14n) : -1;
     platform::XmlCharPtr owned(c14n);
     if (n < 0) throw std::runtime_error("Nie można przygotować danych do podpisu.");
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    platform::EvpMdCtxPtr md(EVP_MD_CTX_new());
     size_t len = 0;
     std::string signature;
     bool ok = EVP_DigestSignInit(md.get(), nullptr, EVP_sha256(), nullptr, key) == 1 &&

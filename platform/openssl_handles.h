@@ -1,6 +1,6 @@
 #pragma once
 
-// Owning wrappers for the OpenSSL handles the library keeps, one per kind.
+// Owning wrappers for the OpenSSL handles the library and its tools keep, one per kind.
 
 #include <memory>
 #include <string>
@@ -31,6 +31,12 @@ struct X509StoreCtxDeleter {
 struct Pkcs12Deleter {
     void operator()(PKCS12* p) const noexcept { PKCS12_free(p); }
 };
+struct EvpMdCtxDeleter {
+    void operator()(EVP_MD_CTX* p) const noexcept { EVP_MD_CTX_free(p); }
+};
+struct EvpEncodeCtxDeleter {
+    void operator()(EVP_ENCODE_CTX* p) const noexcept { EVP_ENCODE_CTX_free(p); }
+};
 struct X509StackDeleter {
     void operator()(STACK_OF(X509) * p) const noexcept { sk_X509_pop_free(p, X509_free); }
 };
@@ -41,6 +47,8 @@ using BioPtr = std::unique_ptr<BIO, BioDeleter>;
 using X509StorePtr = std::unique_ptr<X509_STORE, X509StoreDeleter>;
 using X509StoreCtxPtr = std::unique_ptr<X509_STORE_CTX, X509StoreCtxDeleter>;
 using Pkcs12Ptr = std::unique_ptr<PKCS12, Pkcs12Deleter>;
+using EvpMdCtxPtr = std::unique_ptr<EVP_MD_CTX, EvpMdCtxDeleter>;
+using EvpEncodeCtxPtr = std::unique_ptr<EVP_ENCODE_CTX, EvpEncodeCtxDeleter>;
 using X509StackPtr = std::unique_ptr<STACK_OF(X509), X509StackDeleter>;
 
 // A second owner of the same certificate.
