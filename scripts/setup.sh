@@ -7,7 +7,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 packages=(build-essential cmake pkg-config g++ clang libclang-rt-14-dev
   libxml2-dev libxml2-utils libxslt1-dev zlib1g-dev libjpeg-dev libssl-dev
   libcurl4-openssl-dev libxmlsec1-dev libxmlsec1-openssl libzip-dev libsqlite3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libp11-dev softhsm2 xmlsec1)
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev curl libp11-dev softhsm2 xmlsec1)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

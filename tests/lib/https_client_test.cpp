@@ -130,6 +130,17 @@ TEST_F(HTTPSClientTest, ServerCertificateCheck) {
     }
 }
 
+// The server sends its own certificate only: the intermediate comes from a CA folder.
+TEST_F(HTTPSClientTest, IntermediatesFromTheCAFolders) {
+    const test::TestCA intermediate("Pośrednie CA", ca);
+    auto server = Serve(intermediate.Issue({}));
+    const std::string box = "Wystąpił problem \"Unknown CA\" z certyfikatem strony 127.0.0.1.";
+    backend.AnswerBox("UWAGA!", box, ui::MsgResult::OK);
+    EXPECT_EQ(ErrorOf([&] { TMainElHTTPSClient(true).Get(server->Url("/hello")); }), box);
+    folders.Add("CA", "intermediate.pem", intermediate.Root().CertPem(), true);
+    EXPECT_EQ(TMainElHTTPSClient(true).Get(server->Url("/hello")), "hello");
+}
+
 TEST_F(HTTPSClientTest, RequestsAndReplies) {
     auto cert = ca.Issue({});
     test::LoopbackHTTPSServer server(cert);
@@ -226,10 +237,13 @@ TEST_F(HTTPSClientTest, TransportFailuresNameTheCause) {
         client.SetIdleTimeout(std::chrono::seconds(1));
         client.SetMaxBodySize(1024);
         client.SetRedirectionOn(true);
+        int ends = 0;
+        client.OnGetEnd = [&](TMainElHTTPSClient&) { ++ends; };
         const auto started = std::chrono::steady_clock::now();
-        EXPECT_TRUE(ErrorOf([&] { client.Get(c.url); }).starts_with(c.cause))
-            << ErrorOf([&] { client.Get(c.url); });
+        const std::string error = ErrorOf([&] { client.Get(c.url); });
+        EXPECT_TRUE(error.starts_with(c.cause)) << error;
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+        EXPECT_EQ(ends, 1);  // also after a failed Get
     }
     release = true;
     const THTTPPostResult raw = TMainElHTTPSClient(true).PostRaw(cases[0].url, "x");

@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include "lib/https_client.h"
+#include "platform/ui/app.h"
 #include "tests/support/temp_registry.h"
 #include "tests/support/test_tls.h"
 
@@ -25,6 +26,7 @@ public:
 // Fifteen send or preview threads at once, each with its own client; half of them go through a
 // proxy whose credentials the shared THTTPAuth hands out.
 TEST(HTTPSClientThreads, FifteenClientsAtOnce) {
+    platform::ui::App().Dispatch().AttachToCurrentThread();
     test::TestCA ca;
     test::TempCertFolders folders;
     folders.Add("Root", "ca.pem", ca.Root().CertPem());
@@ -48,6 +50,7 @@ TEST(HTTPSClientThreads, FifteenClientsAtOnce) {
     constexpr int kThreads = 15;
     constexpr int kRequests = 4;
     std::atomic<int> ok{0};
+    std::atomic<int> done{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
@@ -56,11 +59,14 @@ TEST(HTTPSClientThreads, FifteenClientsAtOnce) {
                 try {
                     if (client->Get(server.Url("/doc")).size() == 10000) ++ok;
                 } catch (const EHTTPSClientError& e) {
-                    ADD_FAILURE() << e.what();
+                    ADD_FAILURE() << (t % 2 ? "proxied: " : "direct: ") << e.what();
                 }
             }
+            ++done;
         });
     }
+    // The login prompt runs on the window thread, which serves it while waiting.
+    platform::ui::App().Dispatch().WaitUntil([&] { return done == kThreads; }, 120000);
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(ok, kThreads * kRequests);
     SetGetLoginPasswordForm(nullptr);

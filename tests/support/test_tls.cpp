@@ -110,6 +110,13 @@ TestCA::TestCA(std::string_view name) {
     root_ = MakeCert(spec, true, nullptr);
 }
 
+TestCA::TestCA(std::string_view name, const TestCA& issuer) {
+    CertSpec spec;
+    spec.commonName = std::string(name);
+    spec.validToDays = 365;
+    root_ = MakeCert(spec, true, &issuer.root_);
+}
+
 TestCert TestCA::Issue(const CertSpec& spec) const { return MakeCert(spec, false, &root_); }
 
 TestCert TestCA::SelfSigned(const CertSpec& spec) { return MakeCert(spec, false, nullptr); }
@@ -139,6 +146,9 @@ LoopbackHTTPSServer::LoopbackHTTPSServer(const TestCert& cert)
     if (!server_->is_valid()) throw std::runtime_error("SSL server not valid");
     server_->set_keep_alive_max_count(100000);
     server_->set_tcp_nodelay(true);
+    // A loaded machine (or ThreadSanitizer) can take seconds over one handshake.
+    server_->set_read_timeout(60);
+    server_->set_write_timeout(60);
 }
 
 LoopbackHTTPSServer::~LoopbackHTTPSServer() {

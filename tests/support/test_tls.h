@@ -46,6 +46,8 @@ struct CertSpec {
 class TestCA {
 public:
     explicit TestCA(std::string_view name = "Testowe CA");
+    // An intermediate authority issued by `issuer`.
+    TestCA(std::string_view name, const TestCA& issuer);
     const TestCert& Root() const { return root_; }
     TestCert Issue(const CertSpec& spec) const;
     static TestCert SelfSigned(const CertSpec& spec);
