@@ -121,6 +121,20 @@ TEST_F(SignerListTest, SelectionOutOfRangeLeavesNothingSelected) {
     }
 }
 
+TEST_F(SignerListTest, AnotherCertificateOfTheOpenStoreIsTakenWithoutReopeningIt) {
+    platform::AddToStore(platform::CertStoreAccess::CurrentUser, "MY",
+                         platform::NewEntry::Certificate(ca.Issue({}).cert.get(), "A"));
+    platform::AddToStore(platform::CertStoreAccess::CurrentUser, "MY",
+                         platform::NewEntry::Certificate(ca.Issue({}).cert.get(), "B"));
+    IPodpisElektronicznyPtr signer = Listed();
+    ASSERT_EQ(signer->CertyfikatyCount(), 2);
+    signer->SetListaCertyfikatowIndex(0);
+    const std::string first = signer->FriendlyName();
+    std::filesystem::remove_all(stores.User() / "MY");
+    signer->SetListaCertyfikatowIndex(1);
+    EXPECT_EQ(signer->FriendlyName(), first == "A" ? "B" : "A");
+}
+
 TEST_F(SignerListTest, DefaultStoresAndTheCertificationList) {
     platform::AddToStore(platform::CertStoreAccess::CurrentUser, "MY",
                          platform::NewEntry::Certificate(ca.Issue({}).cert.get(), "A"));
