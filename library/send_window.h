@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,7 +36,8 @@ namespace qo::library {
 
 // The names of the form definitions at hand: "*.digx" files in the host program's folder and its
 // "DigX" folder, and the library's "_DIGX" resources as ".DIGX" names; sorted, each name once.
-std::vector<std::string> ListDefinitionFiles();
+std::vector<std::string> ListDefinitionFiles(const std::filesystem::path& HostDir,
+                                             const std::vector<std::string>& ResourceNames);
 
 // The send window: the forms of the run as a tree, the send log of the selected form in a grid,
 // the dialogs the run and its builder ask for, the host's callbacks and the queue of save

@@ -56,13 +56,12 @@ std::string FirstChars(const std::string& text, std::size_t n, bool& cut) {
 
 }  // namespace
 
-std::vector<std::string> ListDefinitionFiles() {
+std::vector<std::string> ListDefinitionFiles(const fs::path& HostDir,
+                                             const std::vector<std::string>& ResourceNames) {
     std::set<std::string, NoCaseLess> names;
-    const fs::path host = platform::HostExecutablePath().parent_path();
-    AddDigxFiles(host, names);
-    AddDigxFiles(host / "DigX", names);
-    for (const QoResourceEntry& entry : platform::ModuleResources(nullptr)) {
-        const std::string name = entry.name;
+    AddDigxFiles(HostDir, names);
+    AddDigxFiles(HostDir / "DigX", names);
+    for (const std::string& name : ResourceNames) {
         if (name.size() > 5 && platform::AnsiUpperCase(name.substr(name.size() - 5)) == "_DIGX")
             names.insert(name.substr(0, name.size() - 5) + ".DIGX");
     }
@@ -344,7 +343,11 @@ void TSelectFormulToSend_Form::l_InfoUPLHyperLinkClick(const std::string& Link) 
 
 void TSelectFormulToSend_Form::menu_ObsugiwaneModulyClick() {
     AddRaportLine("<b>Lista dostępnych definicji formularzy:</b>");
-    for (const std::string& name : ListDefinitionFiles())
+    std::vector<std::string> resources;
+    for (const QoResourceEntry& entry : platform::ModuleResources(nullptr))
+        resources.emplace_back(entry.name);
+    for (const std::string& name :
+         ListDefinitionFiles(platform::HostExecutablePath().parent_path(), resources))
         AddRaportLine(fs::path(name).stem().string());
     AddRaportLine("<b>Koniec listy</b>");
 }
