@@ -162,8 +162,9 @@ TEST(SendWindowViewsTest, ReceiptCommands) {
         }
         EXPECT_TRUE(f.backend.Failures().empty()) << c.name;
         ASSERT_EQ(static_cast<int>(host.calls.size()), c.printed) << c.name;
-        if (c.printed)
+        if (c.printed) {
             EXPECT_EQ(host.calls[0], (std::vector<std::string>{"200", "<D>x</D>", "<UPO/>"}));
+        }
         EXPECT_EQ(pages, c.pages) << c.name;
         EXPECT_EQ(f.backend.Clipboard(), c.clipboard) << c.name;
     }
