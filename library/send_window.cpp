@@ -1,6 +1,7 @@
 #include "library/send_window.h"
 
 #include "library/edit_podpis_form.h"
+#include "library/window_layouts.h"
 
 #include <algorithm>
 
@@ -129,6 +130,7 @@ void TSelectFormulToSend_Form::BuildControls() {
     b_Close.cancel_button = true;
     MenuTimer.SetEnabled(false);
     TimerOnSave.SetEnabled(false);
+    PlaceSendWindowControls(*this);
 
     Data.field_defs = {{"TEST", platform::FieldType::Boolean, 0},
                        {"DataCzas", platform::FieldType::DateTime, 0},

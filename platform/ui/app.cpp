@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "platform/clock.h"
+#include "platform/module_paths.h"
 
 #include "platform/ui/backend.h"
+#include "platform/ui/desktop.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
 
@@ -60,7 +62,16 @@ Application::Application()
 
 Application::~Application() = default;
 
-Backend& Application::GetBackend() { return backend_ ? *backend_ : *null_backend_; }
+Backend& Application::GetBackend() {
+    if (!backend_ && !desktop_tried_ && dispatcher_.OnWindowThread()) {
+        desktop_tried_ = true;
+        // Installs itself; it lives until the process ends, as the toolkit does.
+        if (std::unique_ptr<Backend> desktop = LoadDesktopBackend(
+                platform::LibraryModulePath().parent_path() / kToolkitModuleName))
+            desktop.release();
+    }
+    return backend_ ? *backend_ : *null_backend_;
+}
 
 void Application::SetBackend(Backend* backend) { backend_ = backend; }
 

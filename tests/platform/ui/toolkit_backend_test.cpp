@@ -1,0 +1,182 @@
+#include "platform/ui/toolkit_backend.h"
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/app.h"
+#include "platform/ui/control.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window.h"
+
+namespace qo::platform::ui {
+namespace {
+
+// A toolkit that draws nothing: it keeps what the bridge asked for and lets the test act as the
+// person at the keyboard, one step per turn of the loop.
+class FakeToolkit : public Toolkit {
+public:
+    std::deque<std::function<void(FakeToolkit&)>> steps;
+    std::map<int, WidgetState> states;
+    std::map<int, int> window_of;
+    std::map<int, ToolkitWindowSpec> windows;
+    std::vector<int> focused;
+    ToolkitEvents* events = nullptr;
+
+    // The widget of that window (0: the newest) that shows this text.
+    int Widget(const std::string& text, int window = 0) const {
+        if (window == 0) window = windows.rbegin()->first;
+        for (const auto& [id, s] : states)
+            if (window_of.at(id) == window && s.text == text) return id;
+        throw std::out_of_range("no widget " + text);
+    }
+    int Newest() const { return windows.rbegin()->first; }
+
+    void SetEvents(ToolkitEvents* e) override { events = e; }
+    double FontScale() override { return 1.5; }
+    int CreateWindow(const ToolkitWindowSpec& spec) override {
+        windows[++next] = spec;
+        return next;
+    }
+    void UpdateWindow(int window, const ToolkitWindowSpec& spec) override {
+        windows[window] = spec;
+    }
+    void ShowWindow(int, bool) override {}
+    void DestroyWindow(int window) override { windows.erase(window); }
+    int CreateWidget(int window, WidgetKind) override {
+        window_of[++next] = window;
+        return next;
+    }
+    void UpdateWidget(int widget, const WidgetState& state) override { states[widget] = state; }
+    void Focus(int widget) override { focused.push_back(widget); }
+    void Iterate(int) override {
+        if (steps.empty()) throw std::logic_error("the person has nothing more to do");
+        auto step = std::move(steps.front());
+        steps.pop_front();
+        step(*this);
+    }
+    bool Settled(int) override { return true; }
+    bool SavePng(int, const std::string&) override { return false; }
+    std::vector<int> ClippedWidgets(int) override { return {}; }
+    std::optional<int> RunMenu(int, Point, const std::vector<std::string>&,
+                               const std::vector<bool>&) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> RunChooser(const ChooserRequest&) override { return std::nullopt; }
+    void SetClipboard(const std::string&) override {}
+    std::string Clipboard() override { return {}; }
+    std::vector<Rect> WorkAreas() override { return {}; }
+    Point Pointer() override { return {}; }
+    void SetBusyCursor(bool) override {}
+    void Beep() override {}
+    void Navigate(int, const std::string&) override {}
+
+private:
+    int next = 0;
+};
+
+struct Form : Window {
+    Form() : Window("TForm1") {
+        caption = "Dane";
+        client_width = 200;
+        client_height = 100;
+        name = &Add<Edit>("e_Nazwa");
+        name->left = 10;
+        name->top = 10;
+        name->width = 100;
+        agree = &Add<CheckBox>("c_Zgoda");
+        agree->caption = "&Zgoda";
+        ok = &Add<Button>("b_OK");
+        ok->caption = "&Zapisz";
+        ok->modal_result = ModalResult::OK;
+    }
+    Edit* name;
+    CheckBox* agree;
+    Button* ok;
+};
+
+struct BridgeTest : ::testing::Test {
+    BridgeTest() {
+        auto owned = std::make_unique<FakeToolkit>();
+        toolkit = owned.get();
+        backend = std::make_unique<ToolkitBackend>(std::move(owned));
+    }
+    FakeToolkit* toolkit;
+    std::unique_ptr<ToolkitBackend> backend;
+};
+
+TEST_F(BridgeTest, WhatThePersonDoesReachesTheModel) {
+    Form form;
+    int changes = 0;
+    int clicks = 0;
+    form.name->on_change = [&](Edit&) { ++changes; };
+    form.agree->on_click = [&](CheckBox&) { ++clicks; };
+    toolkit->steps.push_back([&](FakeToolkit& t) {
+        // Shown scaled by the font, with the access keys in the toolkit's notation.
+        const WidgetState& edit = t.states.at(t.Widget(""));
+        EXPECT_EQ(edit.rect, (Rect{15, 15, 165, 47}));
+        EXPECT_EQ(t.windows.at(t.Newest()).width, 300);
+        EXPECT_TRUE(t.windows.at(t.Newest()).modal);
+        t.events->TextEdited(t.Widget(""), "Kowalski");
+        t.events->Toggled(t.Widget("_Zgoda"), true);
+    });
+    toolkit->steps.push_back([](FakeToolkit& t) { t.events->Clicked(t.Widget("_Zapisz")); });
+    EXPECT_EQ(form.ShowModal(), ModalResult::OK);
+    EXPECT_EQ(form.name->Text(), "Kowalski");
+    EXPECT_TRUE(form.agree->Checked());
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(toolkit->steps.empty());
+}
+
+TEST_F(BridgeTest, RefusedExitKeepsTheFocusAndCancelsTheClick) {
+    Form form;
+    form.name->on_exit = [](Control&) {
+        throw std::runtime_error("Tekst: \"x\" nie jest prawidłową kwotą.");
+    };
+    toolkit->steps.push_back([&](FakeToolkit& t) {
+        t.events->FocusEntered(t.Widget(""));
+        // The click moves the focus first; the refusal shows its box, answered here.
+        t.steps.push_front([](FakeToolkit& box) { box.events->Clicked(box.Widget("OK")); });
+        t.events->Clicked(t.Widget("_Zapisz"));
+    });
+    toolkit->steps.push_back([](FakeToolkit& t) { t.events->CloseRequested(t.Newest()); });
+    EXPECT_EQ(form.ShowModal(), ModalResult::Cancel);
+    EXPECT_EQ(form.ActiveControl(), form.name);
+}
+
+TEST_F(BridgeTest, MessageBoxAnswersAndClosing) {
+    struct Case {
+        const char* name;
+        MsgButtons buttons;
+        const char* press;  // empty: closed with the close box
+        MsgResult result;
+    };
+    const Case cases[] = {
+        {"yes", MsgButtons::YesNoCancel, "_Tak", MsgResult::Yes},
+        {"no", MsgButtons::YesNo, "_Nie", MsgResult::No},
+        {"closed with cancel", MsgButtons::OKCancel, "", MsgResult::Cancel},
+        {"closed without cancel", MsgButtons::YesNo, "", MsgResult::Yes},
+    };
+    for (const Case& c : cases) {
+        toolkit->steps.push_back([&](FakeToolkit& t) {
+            EXPECT_EQ(t.windows.at(t.Newest()).title, "UWAGA!") << c.name;
+            EXPECT_NO_THROW(t.Widget("Czy zapisać zmiany?")) << c.name;
+            if (*c.press)
+                t.events->Clicked(t.Widget(c.press));
+            else
+                t.events->CloseRequested(t.Newest());
+        });
+        MessageBoxRequest request;
+        request.caption = "UWAGA!";
+        request.text = "Czy zapisać zmiany?";
+        request.buttons = c.buttons;
+        EXPECT_EQ(MessageBox(request), c.result) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace qo::platform::ui
