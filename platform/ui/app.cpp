@@ -1,6 +1,8 @@
 #include "platform/ui/app.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/clock.h"
 #include "platform/module_paths.h"
@@ -65,9 +67,13 @@ Application::~Application() = default;
 Backend& Application::GetBackend() {
     if (!backend_ && !desktop_tried_ && dispatcher_.OnWindowThread()) {
         desktop_tried_ = true;
-        // Installs itself; it lives until the process ends, as the toolkit does.
-        if (std::unique_ptr<Backend> desktop = LoadDesktopBackend(
-                platform::LibraryModulePath().parent_path() / kToolkitModuleName))
+        // Next to the library's file itself, not to a link that led to it. The backend installs
+        // itself and lives until the process ends, as the toolkit does.
+        std::error_code ec;
+        const std::filesystem::path self =
+            std::filesystem::weakly_canonical(platform::LibraryModulePath(), ec);
+        if (std::unique_ptr<Backend> desktop =
+                LoadDesktopBackend(self.parent_path() / kToolkitModuleName))
             desktop.release();
     }
     return backend_ ? *backend_ : *null_backend_;

@@ -17,12 +17,14 @@
 #include "library/edit_podpis_form.h"
 #include "library/send_log.h"
 #include "library/send_window.h"
+#include "platform/codepage.h"
 #include "platform/string_list.h"
 #include "platform/ui/app.h"
 #include "platform/ui/control.h"
 #include "platform/ui/gtk/gtk_toolkit.h"
 #include "platform/ui/toolkit_backend.h"
 #include "platform/ui/tree_view.h"
+#include "tests/library/host_test_support.h"
 
 namespace qo {
 namespace {
@@ -189,6 +191,29 @@ TEST_F(DesktopTest, SendWindowListsTheFormsAndTheirLog) {
     });
     EXPECT_EQ(window.ShowModal(), ui::ModalResult::Cancel);
     EXPECT_EQ(shots, std::vector<std::string>{"send_window"});
+}
+
+// What `qohost wizard` does: the sample's definition and form set through the host exports,
+// then the send window for a person.
+TEST_F(DesktopTest, WizardOpensTheSendWindowOnTheFormSet) {
+    using library::Arg;
+    const std::filesystem::path sample = library::kSample;
+    Arg name("ZZ1.DIGX");
+    Arg definition(library::ReadFile(sample / "ZZ1.DIGX"));
+    ASSERT_TRUE(AddDigX(name.b, definition.b));
+    Arg data(platform::Cp1250ToUtf8(library::ReadFile(sample / "forms.ini")));
+    ASSERT_TRUE(AddData(data.b));
+    OnModal("TSelectFormulToSend_Form", "wizard", [](ui::Window& w) {
+        const auto& tree = w.Get<ui::TreeView>("ListBox1");
+        ASSERT_EQ(tree.Count(), 1);
+        EXPECT_EQ(tree.Selected(), tree.TopItems()[0].get());
+        EXPECT_TRUE(w.Get<ui::Button>("b_Wyslij").Usable());
+        w.Close();
+    });
+    Arg auth("");
+    EXPECT_FALSE(ShowWizard(0, QO_FALSE, auth.b, QO_TRUE));
+    EXPECT_EQ(shots, std::vector<std::string>{"wizard"});
+    Clear();
 }
 
 }  // namespace
