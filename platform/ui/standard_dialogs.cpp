@@ -78,6 +78,13 @@ const char* IconText(MsgIcon icon) {
     return "";
 }
 
+void Put(Control& c, int left, int top, int width, int height) {
+    c.left = left;
+    c.top = top;
+    c.width = width;
+    c.height = height;
+}
+
 constexpr int kButtonWidth = 90;
 constexpr int kButtonGap = 8;
 constexpr int kMaxTextWidth = 640;
@@ -105,17 +112,11 @@ std::unique_ptr<Window> MakeMessageForm(const MessageBoxRequest& request) {
         Label& icon = form->Add<Label>("Image");
         icon.caption = IconText(request.icon);
         icon.font_size = 26;
-        icon.left = 16;
-        icon.top = 12;
-        icon.width = 36;
-        icon.height = 36;
+        Put(icon, 16, 12, 36, 36);
     }
     Label& message = form->Add<Label>("Message");
     message.caption = request.text;
-    message.left = 16 + icon_width;
-    message.top = 16;
-    message.width = text_width;
-    message.height = text_height;
+    Put(message, 16 + icon_width, 16, text_width, text_height);
     int x = (form->client_width - buttons_width) / 2;
     const int default_index =
         std::clamp(request.default_button, 0, static_cast<int>(answers.size()) - 1);
@@ -125,10 +126,7 @@ std::unique_ptr<Window> MakeMessageForm(const MessageBoxRequest& request) {
         b.modal_result = answers[i].result;
         b.default_button = static_cast<int>(i) == default_index;
         b.cancel_button = answers[i].result == ModalResult::Cancel;
-        b.left = x;
-        b.top = form->client_height - 25 - 14;
-        b.width = kButtonWidth;
-        b.height = 25;
+        Put(b, x, form->client_height - 25 - 14, kButtonWidth, 25);
         x += kButtonWidth + kButtonGap;
     }
     return form;
@@ -151,17 +149,11 @@ std::unique_ptr<Window> MakeInputQueryForm(std::string_view caption, std::string
     form->client_height = 112;
     Label& label = form->Add<Label>("Prompt");
     label.caption = prompt;
-    label.left = 16;
-    label.top = 12;
-    label.width = width;
-    label.height = 17;
+    Put(label, 16, 12, width, 17);
     Edit& edit = form->Add<Edit>("Value");
     edit.SetTextSilently(value);
     edit.SelectAll();
-    edit.left = 16;
-    edit.top = 34;
-    edit.width = width;
-    edit.height = 23;
+    Put(edit, 16, 34, width, 23);
     const std::pair<const char*, const char*> buttons[] = {{"OK", "OK"}, {"Cancel", "Anuluj"}};
     int x = form->client_width - 2 * (kButtonWidth + kButtonGap) - 8;
     for (const auto& [name, text] : buttons) {
@@ -171,10 +163,7 @@ std::unique_ptr<Window> MakeInputQueryForm(std::string_view caption, std::string
         b.modal_result = ok ? ModalResult::OK : ModalResult::Cancel;
         b.default_button = ok;
         b.cancel_button = !ok;
-        b.left = x;
-        b.top = 72;
-        b.width = kButtonWidth;
-        b.height = 25;
+        Put(b, x, 72, kButtonWidth, 25);
         x += kButtonWidth + kButtonGap;
     }
     return form;
@@ -190,31 +179,19 @@ std::unique_ptr<Window> MakeFindForm(FindDialog& dialog) {
     Label& label = form->Add<Label>("FindLabel");
     label.caption = "&Znajdź:";
     label.focus_control = "FindText";
-    label.left = 12;
-    label.top = 16;
-    label.width = 60;
-    label.height = 17;
+    Put(label, 12, 16, 60, 17);
     Edit& text = form->Add<Edit>("FindText");
     text.SetTextSilently(dialog.find_text);
-    text.left = 76;
-    text.top = 12;
-    text.width = 190;
-    text.height = 23;
+    Put(text, 76, 12, 190, 23);
     CheckBox& match = form->Add<CheckBox>("MatchCase");
     match.caption = "&Uwzględniaj wielkość liter";
     match.SetChecked(dialog.match_case);
     match.visible = !dialog.hide_match_case;
-    match.left = 12;
-    match.top = 52;
-    match.width = 250;
-    match.height = 21;
+    Put(match, 12, 52, 250, 21);
     Button& next = form->Add<Button>("FindNext");
     next.caption = "Znajdź &następny";
     next.default_button = true;
-    next.left = 276;
-    next.top = 10;
-    next.width = 96;
-    next.height = 25;
+    Put(next, 276, 10, 96, 25);
     Window* self = form.get();
     next.on_click = [&dialog, &text, &match](Button&) {
         dialog.find_text = text.Text();
@@ -224,10 +201,7 @@ std::unique_ptr<Window> MakeFindForm(FindDialog& dialog) {
     Button& cancel = form->Add<Button>("Cancel");
     cancel.caption = "Anuluj";
     cancel.cancel_button = true;
-    cancel.left = 276;
-    cancel.top = 44;
-    cancel.width = 96;
-    cancel.height = 25;
+    Put(cancel, 276, 44, 96, 25);
     cancel.on_click = [&dialog, self](Button&) {
         dialog.CloseDialog();
         self->Hide();
