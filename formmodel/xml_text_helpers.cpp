@@ -1,5 +1,6 @@
 #include "formmodel/xml_text_helpers.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -211,6 +212,39 @@ std::string NormalizeWhiteSpace(std::string_view Text, bool ReplaceWithBlank) {
     return out;
 }
 
+std::vector<std::string> RemoveNonXmlChars(std::string& Text) {
+    std::vector<std::string> names;
+    std::string kept;
+    bool changed = false;
+    for (std::size_t pos = 0; pos < Text.size();) {
+        const std::size_t start = pos;
+        const char32_t ch = platform::NextUtf8CodePoint(Text, pos);
+        const bool stray = ch == 0xFFFD && pos - start != 3;
+        const bool allowed =
+            !stray && (ch == 0x9 || ch == 0xA || ch == 0xD || (ch >= 0x20 && ch <= 0xD7FF) ||
+                       (ch >= 0xE000 && ch <= 0xFFFD) || (ch >= 0x10000 && ch <= 0x10FFFF));
+        if (allowed) {
+            kept.append(Text, start, pos - start);
+            continue;
+        }
+        changed = true;
+        char name[16];
+        if (stray)
+            std::snprintf(name, sizeof name, "0x%02X", static_cast<unsigned char>(Text[start]));
+        else
+            std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(ch));
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
+    }
+    if (changed) Text = std::move(kept);
+    return names;
+}
+
+std::string NonXmlCharsMessage(const std::vector<std::string>& Names) {
+    std::string list;
+    for (const std::string& name : Names) list += (list.empty() ? "" : ", ") + name;
+    return "Tekst zawiera znaki niedozwolone w dokumencie XML: " + list;
+}
+
 std::string EscapeXMLText(std::string_view Text, std::string_view Quote) {
     std::string out;
     out.reserve(Text.size());
@@ -339,6 +373,12 @@ TXSDType XSDTypeFromName(std::string_view Name) {
         if (platform::SameText(bare, kXSDTypeNames[i])) return static_cast<TXSDType>(i);
     }
     return TXSDType::txsdanyType;
+}
+
+std::string XSDTypeName(TXSDType Type) {
+    const auto index = static_cast<int>(Type);
+    if (index < 0 || index >= kNamedXSDTypeCount) return {};
+    return std::string(kXSDTypeNames[static_cast<std::size_t>(index)]);
 }
 
 std::string StripPathPrefixes(std::string_view Path) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formmodel/xsd/xsd_type.h"
 #include "platform/format_settings.h"
@@ -29,6 +30,13 @@ std::string FormatXMLText(std::string_view Text, bool Layout1, bool Layout2, boo
 // The five markup characters written as entity references; `Quote` is what a double quote
 // becomes.
 std::string EscapeXMLText(std::string_view Text, std::string_view Quote = "&quot;");
+
+// Removes what XML 1.0 does not allow in a document (C0 controls other than TAB, LF and CR,
+// surrogates, U+FFFE, U+FFFF and bytes that are not UTF-8) and returns their names ("U+0001",
+// "0xFF" for a stray byte), each once, in order of appearance; none for a sound text.
+std::vector<std::string> RemoveNonXmlChars(std::string& Text);
+// The validation message naming such characters.
+std::string NonXmlCharsMessage(const std::vector<std::string>& Names);
 
 // Digit <= 0 keeps -Digit decimals, Digit > 0 rounds to a multiple of 10^Digit; any remainder
 // of at least 1e-9 of the last kept unit moves the value one unit away from zero.
@@ -58,6 +66,8 @@ std::int64_t GetXSDMinInt(TXSDType Type);
 
 // 'xs:DATE' gives txsdDate; unknown and empty names give txsdanyType.
 TXSDType XSDTypeFromName(std::string_view Name);
+// The built-in name of a type ("gYear"); empty for txsd1type.
+std::string XSDTypeName(TXSDType Type);
 
 // 'etd:A.tns:B.C' gives 'A.B.C'.
 std::string StripPathPrefixes(std::string_view Path);

@@ -7,6 +7,7 @@
 #include "lib/folders.h"
 #include "lib/mem_ini_file.h"
 #include "lib/registry_ini.h"
+#include "lib/text_utils.h"
 #include "platform/module_paths.h"
 #include "platform/ui/app.h"
 
@@ -18,13 +19,6 @@ using platform::Variant;
 namespace {
 
 std::string Text(const Variant& v) { return platform::VarToStr(v); }
-
-std::string ValuePart(const std::string& line) {
-    const std::size_t eq = line.find('=');
-    return eq == std::string::npos ? std::string() : line.substr(eq + 1);
-}
-
-std::string NamePart(const std::string& line) { return line.substr(0, line.find('=')); }
 
 std::string WithoutTrailingSlash(std::string s) {
     while (!s.empty() && s.back() == '\\') s.pop_back();
@@ -109,7 +103,7 @@ void TApliParams::Load(bool fromFile) {
         std::vector<std::string> lines;
         store->ReadSectionValues(FHistoryName, lines);
         History.clear();
-        for (const auto& line : lines) History.push_back(ValuePart(line));
+        for (const auto& line : lines) History.push_back(lib::GetValuePart(line));
 
         std::vector<std::string> names;
         store->ReadSection("Params", names);
@@ -120,10 +114,11 @@ void TApliParams::Load(bool fromFile) {
 
         store->ReadSectionValues("Sections", lines);
         for (const auto& entry : lines) {
-            const std::string section = NamePart(entry);
+            const std::string section = lib::GetNamePart(entry);
             std::vector<std::string> values;
             store->ReadSectionValues(NormalizeSectionName(section), values);
-            for (const auto& v : values) SetValues(section, NamePart(v), Variant(ValuePart(v)));
+            for (const auto& v : values)
+                SetValues(section, lib::GetNamePart(v), Variant(lib::GetValuePart(v)));
             SetSectionType(section, TRegSectionType::st_CurrentUser);
         }
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "lib/fast_mem_ini_file.h"
+#include "lib/text_utils.h"
 #include "platform/codepage.h"
 #include "platform/date_time.h"
 #include "platform/float_format.h"
@@ -15,15 +16,6 @@ namespace qo::lib {
 
 using platform::IniStrings;
 using platform::Trim;
-
-namespace {
-
-std::string NameOf(const std::string& line) {
-    const std::size_t eq = line.find('=');
-    return eq == std::string::npos ? line : Trim(std::string_view(line).substr(0, eq));
-}
-
-}  // namespace
 
 TMemIniFile::TMemIniFile(const std::string& fileName) : TCustomIniFile(fileName) {
     if (fileName.empty()) return;
@@ -68,7 +60,8 @@ std::string TMemIniFile::ReadString(const std::string& section, const std::strin
                                     const std::string& def) {
     if (Section* s = Find(section))
         for (const auto& line : s->lines)
-            if (line.find('=') != std::string::npos && platform::AnsiSameText(NameOf(line), ident))
+            if (line.find('=') != std::string::npos &&
+                platform::AnsiSameText(Trim(GetNamePart(line)), ident))
                 return line.substr(line.find('=') + 1);
     return def;
 }
@@ -78,7 +71,8 @@ void TMemIniFile::WriteString(const std::string& section, const std::string& ide
     Section& s = FindOrAdd(section);
     FModified = true;
     for (auto& line : s.lines) {
-        if (line.find('=') != std::string::npos && platform::AnsiSameText(NameOf(line), ident)) {
+        if (line.find('=') != std::string::npos &&
+            platform::AnsiSameText(Trim(GetNamePart(line)), ident)) {
             line = ident + "=" + value;
             return;
         }
@@ -118,7 +112,7 @@ void TMemIniFile::WriteTime(const std::string& s, const std::string& n, double v
 void TMemIniFile::ReadSection(const std::string& section, IniStrings& strings) {
     strings.clear();
     if (Section* s = Find(section))
-        for (const auto& line : s->lines) strings.push_back(NameOf(line));
+        for (const auto& line : s->lines) strings.push_back(Trim(GetNamePart(line)));
 }
 
 void TMemIniFile::ReadSections(IniStrings& strings) {
@@ -144,7 +138,7 @@ void TMemIniFile::EraseSection(const std::string& section) {
 void TMemIniFile::DeleteKey(const std::string& section, const std::string& ident) {
     if (Section* s = Find(section)) {
         for (auto it = s->lines.begin(); it != s->lines.end(); ++it) {
-            if (platform::AnsiSameText(NameOf(*it), ident)) {
+            if (platform::AnsiSameText(Trim(GetNamePart(*it)), ident)) {
                 s->lines.erase(it);
                 FModified = true;
                 return;
@@ -161,8 +155,14 @@ void TMemIniFile::UpdateFile() {
         text += "[" + FSections[i].name + "]\r\n";
         for (const auto& line : FSections[i].lines) text += line + "\r\n";
     }
+    // Windows-1250 as readers of these files expect, unless that would lose characters.
+    const std::string narrow = platform::Utf8ToCp1250(text);
+    const bool fits = platform::Cp1250ToUtf8(narrow) == text;
     std::ofstream out(FileName(), std::ios::binary | std::ios::trunc);
-    out << platform::Utf8ToCp1250(text);
+    if (fits)
+        out << narrow;
+    else
+        out << "\xEF\xBB\xBF" << text;
     out.close();
     if (!out) throw std::runtime_error("Cannot create file \"" + FileName() + "\"");
     FModified = false;

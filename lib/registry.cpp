@@ -150,8 +150,8 @@ bool TRegistry::RulesInForce() const {
     return FRootKey == HKEY_CURRENT_USER && FUseLocalMachine && FCurrentKey.Opened;
 }
 
-int TRegistry::Mode(const std::string& valueName) {
-    return RulesInForce() ? GetRootKeyRule(FCurrentKey.FPath, valueName) : 0;
+TRuleMode TRegistry::Mode(const std::string& valueName) {
+    return RulesInForce() ? GetRootKeyRule(FCurrentKey.FPath, valueName) : rm_NoRule;
 }
 
 TRegistry& TRegistry::Twin() { return RulesInForce() ? MachineTwin() : *this; }
@@ -203,45 +203,53 @@ void TRegistry::CloseSelection(TMainKey& selection) {
 }
 
 void TRegistry::OpenPendingSelection() {
-    // A selection of modes 3 and 5 has nothing to open on the current user's side.
+    // A selection on the local machine has nothing to open on the current user's side.
     if (!FCurrentKey.Opened || FCurrentKey.Key) return;
-    const int mode = Mode(FCurrentKey.Ident);
-    if (mode != 3 && mode != 5) EnsureKeyOpen();
+    const TRuleMode mode = Mode(FCurrentKey.Ident);
+    if (!OnMachine(mode)) EnsureKeyOpen();
+}
+
+TMainKey TRegistry::NewSelection(const std::string& key, const std::string& valueName,
+                                 std::uint32_t access) {
+    TMainKey next;
+    next.FRegistry = this;
+    next.FPath = FullPath(key);
+    next.Ident = valueName;
+    next.Access = access;
+    next.Opened = true;
+    return next;
+}
+
+void TRegistry::CloseReplaced(TMainKey old, bool oldFromTwin) {
+    const bool current = FKeyFromTwin;
+    FKeyFromTwin = oldFromTwin;
+    CloseSelection(old);
+    FKeyFromTwin = current;
 }
 
 bool TRegistry::OpenKey(const std::string& key, bool canCreate, const std::string& valueName) {
     OpenPendingSelection();
     const TMainKey saved = FCurrentKey;
     const bool savedFromTwin = FKeyFromTwin;
-    TMainKey next;
-    next.FRegistry = this;
-    next.FPath = FullPath(key);
-    next.Ident = valueName;
-    next.Access = FAccess;
-    next.CanCreate = canCreate;
-    next.Opened = true;
-    FCurrentKey = next;
+    FCurrentKey = NewSelection(key, valueName, FAccess);
+    FCurrentKey.CanCreate = canCreate;
     FKeyFromTwin = false;
     bool ok = true;
-    const int mode = Mode(valueName);
-    if (mode != 3 && mode != 5) ok = EnsureKeyOpen();
+    const TRuleMode mode = Mode(valueName);
+    if (!OnMachine(mode)) ok = EnsureKeyOpen();
     if (!ok) {
         FCurrentKey = saved;
         FKeyFromTwin = savedFromTwin;
         return false;
     }
-    TMainKey old = saved;
-    const bool current = FKeyFromTwin;
-    FKeyFromTwin = savedFromTwin;
-    CloseSelection(old);
-    FKeyFromTwin = current;
+    CloseReplaced(saved, savedFromTwin);
     return true;
 }
 
-bool TRegistry::TwinOpenReadOnly(const std::string& path, int mode) {
+bool TRegistry::TwinOpenReadOnly(const std::string& path, TRuleMode mode) {
     TRegistry& twin = Twin();
     if (twin.OpenKeyReadOnly(path.empty() ? "\\" : path)) return true;
-    return (mode == 4 || mode == 5) && twin.OpenKeyReadOnly(path + "/default");
+    return UsesDefaultKey(mode) && twin.OpenKeyReadOnly(path + "/default");
 }
 
 bool TRegistry::OpenKeyReadOnly(const std::string& key, const std::string& valueName) {
@@ -250,19 +258,13 @@ bool TRegistry::OpenKeyReadOnly(const std::string& key, const std::string& value
     const TMainKey saved = FCurrentKey;
     const bool savedFromTwin = FKeyFromTwin;
     const std::uint32_t savedAccess = FAccess;
-    TMainKey next;
-    next.FRegistry = this;
-    next.FPath = FullPath(key);
-    next.Ident = valueName;
-    next.Access = FAccessNormal;
-    next.Opened = true;
-    next.ReadOnly = true;
-    FCurrentKey = next;
+    FCurrentKey = NewSelection(key, valueName, FAccessNormal);
+    FCurrentKey.ReadOnly = true;
     FKeyFromTwin = false;
 
     bool ok = false;
-    const int mode = Mode(valueName);
-    if (mode == 3 || mode == 5) {
+    const TRuleMode mode = Mode(valueName);
+    if (OnMachine(mode)) {
         ok = TwinOpenReadOnly(FCurrentKey.FPath, mode);
         if (ok) Twin().CloseKey();
     } else {
@@ -279,7 +281,7 @@ bool TRegistry::OpenKeyReadOnly(const std::string& key, const std::string& value
                 break;
             }
         }
-        if (!ok && (mode == 2 || mode == 4) && TwinOpenReadOnly(FCurrentKey.FPath, mode)) {
+        if (!ok && FallsBackToMachine(mode) && TwinOpenReadOnly(FCurrentKey.FPath, mode)) {
             FCurrentKey.Key = FHKLMReadOnly->FCurrentKey.Key;
             FKeyFromTwin = true;
             ok = true;
@@ -290,11 +292,7 @@ bool TRegistry::OpenKeyReadOnly(const std::string& key, const std::string& value
         FKeyFromTwin = savedFromTwin;
         FAccess = savedAccess;
     } else {
-        TMainKey old = saved;
-        const bool current = FKeyFromTwin;
-        FKeyFromTwin = savedFromTwin;
-        CloseSelection(old);
-        FKeyFromTwin = current;
+        CloseReplaced(saved, savedFromTwin);
     }
     FIsOpenKeyReadOnly = ok;
     return ok;
@@ -315,7 +313,7 @@ void TRegistry::CloseKey() {
 
 bool TRegistry::KeyExists(const std::string& key) {
     const std::string path = FullPath(key);
-    const int mode = RulesInForce() ? GetRootKeyRule(path, "") : 0;
+    const TRuleMode mode = RulesInForce() ? GetRootKeyRule(path, "") : rm_NoRule;
     auto existsHere = [&](RegHandle root, const std::string& p) {
         RegHandle h = 0;
         if (Store().OpenKey(root, StorePath(p), 0x20009u | (FAccess & KEY_WOW64_RES), &h) !=
@@ -324,11 +322,11 @@ bool TRegistry::KeyExists(const std::string& key) {
         Store().CloseKey(h);
         return true;
     };
-    if (mode == 2 || mode == 3 || mode == 5) {
+    if (mode == rm_CurrentUserThenMachine || OnMachine(mode)) {
         if (existsHere(HKEY_LOCAL_MACHINE, path)) return true;
-        if (mode == 5 && Twin().KeyExists(path + "/default")) return true;
-        // Reads of mode 2 come from the current user first, so a key there exists too.
-        return mode == 2 && existsHere(FRootKey, path);
+        if (mode == rm_MachineWithDefault && Twin().KeyExists(path + "/default")) return true;
+        // Reads that fall back come from the current user first, so a key there exists too.
+        return mode == rm_CurrentUserThenMachine && existsHere(FRootKey, path);
     }
     return existsHere(FRootKey, path);
 }
@@ -351,8 +349,8 @@ bool TRegistry::DeleteKeyPlain(const std::string& fullPath) {
 
 bool TRegistry::DeleteKey(const std::string& key) {
     const std::string path = FullPath(key);
-    const int mode = RulesInForce() ? GetRootKeyRule(path, "") : 0;
-    if (mode == 3 || mode == 5) {
+    const TRuleMode mode = RulesInForce() ? GetRootKeyRule(path, "") : rm_NoRule;
+    if (OnMachine(mode)) {
         TRegistry& twin = Twin();
         if (!twin.KeyExists(path)) return false;
         if (twin.DeleteKey(path)) return true;
@@ -379,8 +377,8 @@ bool TRegistry::QueryHere(RegHandle key, const std::string& name, RawValue& out)
 }
 
 bool TRegistry::QueryRaw(const std::string& name, RawValue& out) {
-    const int mode = Mode(name);
-    if (mode == 3 || mode == 5) {
+    const TRuleMode mode = Mode(name);
+    if (OnMachine(mode)) {
         TRegistry& twin = Twin();
         bool ok = false;
         if (TwinOpenReadOnly(FCurrentKey.FPath, mode)) {
@@ -390,7 +388,7 @@ bool TRegistry::QueryRaw(const std::string& name, RawValue& out) {
         return ok;
     }
     if (EnsureKeyOpen() && QueryHere(CurrentHandle(), name, out)) return true;
-    if (mode == 2 || mode == 4) {
+    if (FallsBackToMachine(mode)) {
         TRegistry& twin = Twin();
         bool ok = false;
         if (TwinOpenReadOnly(FCurrentKey.FPath, mode)) {
@@ -542,7 +540,7 @@ bool TRegistry::OpenDeferredKey() {
 }
 
 bool TRegistry::PutLocalMachine(const std::string& name, std::uint32_t type,
-                                const std::uint8_t* data, std::size_t size, int mode) {
+                                const std::uint8_t* data, std::size_t size, TRuleMode mode) {
     TRegistry& twin = Twin();
     const std::string path = FCurrentKey.FPath;
     // Compare with what the machine holds; with nothing to compare against, write.
@@ -552,7 +550,7 @@ bool TRegistry::PutLocalMachine(const std::string& name, std::uint32_t type,
         equal = twin.QueryHere(twin.CurrentHandle(), name, stored) && stored.type == type &&
                 stored.data == Bytes(data, size);
         twin.CloseKey();
-    } else if (mode == 5 && twin.OpenKeyReadOnly(path + "/default")) {
+    } else if (mode == rm_MachineWithDefault && twin.OpenKeyReadOnly(path + "/default")) {
         equal = twin.QueryHere(twin.CurrentHandle(), name, stored) && stored.type == type &&
                 stored.data == Bytes(data, size);
         twin.CloseKey();
@@ -582,8 +580,8 @@ bool TRegistry::PutLocalMachine(const std::string& name, std::uint32_t type,
 void TRegistry::PutData(const std::string& name, std::uint32_t type, const std::uint8_t* data,
                         std::size_t size) {
     OpenDeferredKey();
-    const int mode = Mode(name);
-    if (mode == 3 || mode == 5) {
+    const TRuleMode mode = Mode(name);
+    if (OnMachine(mode)) {
         PutLocalMachine(name, type, data, size, mode);
         return;
     }
@@ -594,8 +592,8 @@ void TRegistry::PutData(const std::string& name, std::uint32_t type, const std::
 }
 
 bool TRegistry::DeleteValue(const std::string& name) {
-    const int mode = Mode(name);
-    if (mode == 3 || mode == 5) {
+    const TRuleMode mode = Mode(name);
+    if (OnMachine(mode)) {
         TRegistry& twin = Twin();
         const std::string path = FCurrentKey.FPath;
         if (!twin.OpenKeyReadOnly(path.empty() ? "\\" : path)) return false;
@@ -639,21 +637,21 @@ void TRegistry::ListNames(RegStrings& strings, bool values) {
         }
         return rc == ERROR_NO_MORE_ITEMS;
     };
-    auto fromTwin = [&](int mode) {
+    auto fromTwin = [&](TRuleMode mode) {
         TRegistry& twin = Twin();
         if (TwinOpenReadOnly(FCurrentKey.FPath, mode)) {
             collect(twin.CurrentHandle());
             twin.CloseKey();
         }
     };
-    const int mode = Mode("");
-    if (mode == 3 || mode == 5) {
+    const TRuleMode mode = Mode("");
+    if (OnMachine(mode)) {
         fromTwin(mode);
         return;
     }
     if (EnsureKeyOpen() && collect(CurrentHandle())) return;
     strings.clear();
-    if (mode == 2 || mode == 4) fromTwin(mode);
+    if (FallsBackToMachine(mode)) fromTwin(mode);
 }
 
 void TRegistry::GetKeyNames(RegStrings& strings) { ListNames(strings, false); }
@@ -680,17 +678,17 @@ bool TRegistry::GetKeyInfo(TRegKeyInfo& info) {
         info.FileTime = data.lastWriteTime;
         return true;
     };
-    auto fromTwin = [&](int mode) {
+    auto fromTwin = [&](TRuleMode mode) {
         TRegistry& twin = Twin();
         if (!TwinOpenReadOnly(FCurrentKey.FPath, mode)) return false;
         const bool ok = fill(twin.CurrentHandle());
         twin.CloseKey();
         return ok;
     };
-    const int mode = Mode("");
-    if (mode == 3 || mode == 5) return fromTwin(mode);
+    const TRuleMode mode = Mode("");
+    if (OnMachine(mode)) return fromTwin(mode);
     if (EnsureKeyOpen() && fill(CurrentHandle())) return true;
-    return (mode == 2 || mode == 4) && fromTwin(mode);
+    return FallsBackToMachine(mode) && fromTwin(mode);
 }
 
 }  // namespace qo::lib

@@ -47,6 +47,27 @@ struct TMainKey {
     bool ReadOnly = false;
 };
 
+// The access modes of the hive rules: where a key or value is read and written. The numbers are
+// the modes' own, as tools print them.
+enum TRuleMode : int {
+    rm_NoRule = 0,                  // no rule above the key: as rm_CurrentUser
+    rm_CurrentUser = 1,             // code 0
+    rm_CurrentUserThenMachine = 2,  // code 1: reads fall back to the local machine
+    rm_Machine = 3,                 // code 2
+    rm_CurrentUserThenDefault = 4,  // as code 1, also from the machine's default key
+    rm_MachineWithDefault = 5,      // code 12: the machine, a missing key from its default key
+};
+// Reads and writes go to the local machine only.
+inline bool OnMachine(TRuleMode m) { return m == rm_Machine || m == rm_MachineWithDefault; }
+// Reads missing in the current user's hive come from the local machine.
+inline bool FallsBackToMachine(TRuleMode m) {
+    return m == rm_CurrentUserThenMachine || m == rm_CurrentUserThenDefault;
+}
+// A key missing under the local machine is taken from its "default" key.
+inline bool UsesDefaultKey(TRuleMode m) {
+    return m == rm_CurrentUserThenDefault || m == rm_MachineWithDefault;
+}
+
 // Registry access with the per-key hive rules: for an object rooted at HKEY_CURRENT_USER,
 // "UseHKLM" rules stored under HKEY_LOCAL_MACHINE decide which hive each key and value is read
 // from and written to. Local-machine writes happen only when the value changes; their failures
@@ -112,8 +133,8 @@ public:
     void WriteCurrency(const std::string& name, std::int64_t value);
     void WriteBinaryData(const std::string& name, const void* buffer, std::int32_t bufSize);
 
-    // The access mode (0 to 5) of a key path and value name under the hive rules.
-    int GetRootKeyRule(const std::string& path, const std::string& valueName);
+    // The access mode of a key path and value name under the hive rules.
+    TRuleMode GetRootKeyRule(const std::string& path, const std::string& valueName);
 
 protected:
     friend class TRegIniFile;
@@ -125,7 +146,7 @@ protected:
     };
 
     bool RulesInForce() const;
-    int Mode(const std::string& valueName);
+    TRuleMode Mode(const std::string& valueName);
     TRegistry& Twin();
     TRegistry& MachineTwin();
     RegHandle CurrentHandle() const { return FCurrentKey.Key ? FCurrentKey.Key : FRootKey; }
@@ -133,14 +154,19 @@ protected:
     bool EnsureKeyOpen();
     void OpenPendingSelection();
     void CloseSelection(TMainKey& selection);
-    // Opens the current path read-only in the twin; modes 4 and 5 fall back to its default key.
-    bool TwinOpenReadOnly(const std::string& path, int mode);
+    // A selection of that key and value, not yet opened.
+    TMainKey NewSelection(const std::string& key, const std::string& valueName,
+                          std::uint32_t access);
+    // Closes the selection a successful open replaced, with the twin flag it had.
+    void CloseReplaced(TMainKey old, bool oldFromTwin);
+    // Opens the current path read-only in the twin, or its default key where the mode says so.
+    bool TwinOpenReadOnly(const std::string& path, TRuleMode mode);
     bool QueryRaw(const std::string& name, RawValue& out);
     bool QueryHere(RegHandle key, const std::string& name, RawValue& out);
     void PutData(const std::string& name, std::uint32_t type, const std::uint8_t* data,
                  std::size_t size);
     bool PutLocalMachine(const std::string& name, std::uint32_t type, const std::uint8_t* data,
-                         std::size_t size, int mode);
+                         std::size_t size, TRuleMode mode);
     bool DeleteKeyPlain(const std::string& fullPath);
     void ListNames(RegStrings& strings, bool values);
     bool OpenDeferredKey();

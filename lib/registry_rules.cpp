@@ -43,18 +43,30 @@ RuleCache& Cache() {
     return cache;
 }
 
-int ModeOfCode(int code) {
+TRuleMode ModeOfCode(int code) {
     switch (code) {
         case 0:
-            return 1;
+            return rm_CurrentUser;
         case 1:
-            return 2;
+            return rm_CurrentUserThenMachine;
         case 2:
-            return 3;
+            return rm_Machine;
         case 12:
-            return 5;
+            return rm_MachineWithDefault;
         default:
-            return 0;
+            return rm_NoRule;
+    }
+}
+
+// A mode reached through the default key of a missing key also reads from that default key.
+TRuleMode ThroughDefaultKey(TRuleMode mode) {
+    switch (mode) {
+        case rm_CurrentUserThenMachine:
+            return rm_CurrentUserThenDefault;
+        case rm_Machine:
+            return rm_MachineWithDefault;
+        default:
+            return mode;
     }
 }
 
@@ -75,7 +87,7 @@ int ParseCode(const std::string& text) {
 
 void ResetRegistryRuleCacheForTests() { Cache().Clear(); }
 
-int TRegistry::GetRootKeyRule(const std::string& path, const std::string& valueName) {
+TRuleMode TRegistry::GetRootKeyRule(const std::string& path, const std::string& valueName) {
     const std::string cacheKey = !path.empty() && path.front() == '\\' ? path.substr(1) : path;
     int code = -1;
     if (Cache().Find(cacheKey, valueName, code)) return ModeOfCode(code);
@@ -107,14 +119,13 @@ int TRegistry::GetRootKeyRule(const std::string& path, const std::string& valueN
         twin.CloseKey();
         found = true;
         if (ParseCode(text) == 12) {
-            const int mode = GetRootKeyRule(path + "/default", valueName);
-            return mode == 2 ? 4 : mode == 3 ? 5 : mode;
+            return ThroughDefaultKey(GetRootKeyRule(path + "/default", valueName));
         }
     }
     code = found ? ParseCode(text) : -1;
     if (code < 0) {
         const std::size_t cut = path.rfind('\\');
-        if (cut == std::string::npos) return 0;
+        if (cut == std::string::npos) return rm_NoRule;
         return GetRootKeyRule(path.substr(0, cut), "");
     }
     Cache().Add(cacheKey, valueName, code);

@@ -27,8 +27,15 @@ bool HexToInt64(std::string_view text, std::int64_t& value) {
     return allDigits;
 }
 
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
 std::string GetNamePart(std::string_view text) {
     return std::string(text.substr(0, text.find('=')));
+}
+
+std::string NameOf(std::string_view line) {
+    const std::size_t eq = line.find('=');
+    return eq == std::string_view::npos ? std::string() : std::string(line.substr(0, eq));
 }
 
 std::string GetValuePart(std::string_view text) {

@@ -14,6 +14,12 @@ bool HexToInt64(std::string_view text, std::int64_t& value);
 // is empty.
 std::string GetNamePart(std::string_view text);
 std::string GetValuePart(std::string_view text);
+// The name of a name=value line as a string list gives it: the text before the first "=", empty
+// without one.
+std::string NameOf(std::string_view line);
+
+// The text between double quotes, as messages name a form or a value.
+std::string Quoted(std::string_view text);
 
 // A zero-terminated Windows-1250 text as UTF-8; empty for none.
 std::string PAnsiCharToString(const char* text);

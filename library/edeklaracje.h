@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "EDeklaracje/engine_exports.h"
 #include "include/QendroOrvikLib.h"
 #include "platform/shared_module.h"
 
@@ -27,7 +28,7 @@ using TSetEngineMode = QO_WordBool (*)(uint8_t);
 using TExtractDaneAutoryzujace = QO_LongBool (*)(const char*, const char**, const char**);
 
 // The address of one of this library's own engine exports, or null.
-void* OwnEngineExport(const char* Name);
+using edeklaracje::OwnEngineExport;
 
 // Why an engine library may not be loaded from that path (empty when it may): it must be an
 // absolute path, and neither the file nor its folder may be writable by anyone but the owner

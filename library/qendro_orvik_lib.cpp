@@ -8,6 +8,7 @@
 #include "library/interfaces.h"
 #include "library/send_window.h"
 #include "library/start_form.h"
+#include "library/unload_list.h"
 #include "platform/clock.h"
 #include "platform/ui/app.h"
 
@@ -36,26 +37,11 @@ void PlaceOver(TSelectFormulToSend_Form& window, QO_HWND Parent) {
 
 TLibState::TLibState() = default;
 
-TLibState::~TLibState() {
-    SelectFormulToSend_Form.reset();
-    Qendrul3_Form.reset();
-    if (HTMLBrowser) ReleaseHTMLBrowser(HTMLBrowser);
-    lib::FreeRaport();
-    // Windows queued for release go now, while the window layer still stands.
-    platform::ui::App().ProcessMessages();
-}
+TLibState::~TLibState() { RunUnloadList(*this); }
 
 TLibState& Lib() {
     static TLibState& state = []() -> TLibState& {
-        // The clock, the window layer, the report's holder and the INI files' shared state must
-        // outlive the run's forms, which unregister from them at unload: they are made first, so
-        // they go last. The system clock itself, also while a test's clock is installed.
-        platform::Clock* installed = platform::SetClock(nullptr);
-        platform::GetClock();
-        platform::SetClock(installed);
-        platform::ui::App();
-        lib::RaportIfExists();
-        { const lib::TFastMemIniFile touch(""); }
+        MakeWhatOutlivesTheUnloadList();
         static TLibState made;
         return made;
     }();
@@ -84,28 +70,9 @@ void DoClear() {
 
 bool DoAddData(const std::string& FormulData) {
     PrepareRun();
-    platform::StringList lines;
-    lines.SetText(FormulData);
     TQendrul3_Form& holder = *Lib().Qendrul3_Form;
-    holder.WczytajDane(lines);
-    if (!holder.dataFile) holder.dataFile = std::make_unique<lib::TFastMemIniFile>("");
-    lib::TFastMemIniFile temp("");
-    platform::IniStrings strings;
-    for (int i = 0; i < lines.Count(); ++i) strings.push_back(lines[i]);
-    temp.SetStrings(strings);
-    for (int i = 0; i < holder.zestaw->Count(); ++i) {
-        formmodel::TFormulData* form = holder.zestaw->Items(i);
-        if (form->MainDataCount() != 0 || !temp.SectionExists(form->ID())) continue;
-        const std::string& id = form->ID();
-        lib::TFastMemIniFile& f = *holder.dataFile;
-        f.WriteString(id, "Type", temp.ReadString(id, "Type", ""));
-        f.WriteString(id, "States", temp.ReadString(id, "States", ""));
-        f.WriteString(id, "IdRefs", temp.ReadString(id, "IdRefs", ""));
-        f.WriteDateTime(id, "TimeState",
-                        temp.ReadDateTime(id, "TimeState", platform::GetClock().Now()));
-        f.WriteString(id, "Data", temp.ReadString(id, "Data", ""));
-        f.WriteBool(id, "zip", temp.ReadBool(id, "zip", false));
-    }
+    holder.WczytajDane(FormulData);
+    holder.AddStoredData(FormulData);
     return true;
 }
 
@@ -119,7 +86,7 @@ std::string DefinitionAsUtf8(const std::string& Text) {
 
 bool DoAddDigX(const std::string& DigXName, const std::string& DigXData) {
     PrepareRun();
-    return Lib().SelectFormulToSend_Form->AddDigX(DigXName, DefinitionAsUtf8(DigXData));
+    return Lib().SelectFormulToSend_Form->Run().AddDigX(DigXName, DefinitionAsUtf8(DigXData));
 }
 
 bool DoSetUPOPrint(IQendroOrvikLibUPOPrint* UPOPrint) {
@@ -144,25 +111,42 @@ bool DoGetData(const std::string& ID, std::string& Data, bool zip) {
     TLibState& s = Lib();
     if (!s.Qendrul3_Form || !s.Qendrul3_Form->dataFile || !s.SelectFormulToSend_Form) return false;
     TQendrul3_Form& holder = *s.Qendrul3_Form;
-    TSelectFormulToSend_Form& window = *s.SelectFormulToSend_Form;
-    holder.WypelnijOknoWysylki(window);
+    holder.WypelnijOknoWysylki(*s.SelectFormulToSend_Form);
+    SendRun& run = s.SelectFormulToSend_Form->Run();
     lib::TFastMemIniFile& f = *holder.dataFile;
     const bool section = f.SectionExists(ID);
     formmodel::TFormulData* form = holder.zestaw ? holder.zestaw->GetFormulDataByID(ID) : nullptr;
     if (section && form) {
-        window.OdczytajDaneZPolaEDeklaracje(form);
+        run.OdczytajDaneZPolaEDeklaracje(form);
         if (f.ReadBool(ID, "zip", false) != zip) {
             f.WriteBool(ID, zip ? "savezip" : "nozip", true);
-            window.ZapiszDaneDoPolaEDeklaracje(form);
+            run.ZapiszDaneDoPolaEDeklaracje(form);
         }
     }
     if (!section) return false;
     platform::IniStrings values;
     f.ReadSectionValues(ID, values);
     Data.clear();
-    for (const std::string& line : values) Data += line + "\r\n";
+    for (const std::string& line : values) Data.append(line).append("\r\n");
     return true;
 }
+
+namespace {
+
+// The several-forms result: one line per declaration, or the one declaration as it is.
+std::string SeveralResult(
+    const std::vector<std::pair<formmodel::TFormulData*, std::string>>& texts) {
+    if (texts.size() == 1) return texts[0].first->ID() + "=" + texts[0].second;
+    std::string XML;
+    for (const auto& [form, text] : texts) {
+        std::string line = TrimCrLfPairs(text);
+        line = lib::ReplaceAll(lib::ReplaceAll(line, "\r", "\u02D9"), "\n", "\u0163");
+        XML += form->ID() + "=" + line + "\r\n";
+    }
+    return XML;
+}
+
+}  // namespace
 
 bool DoCreateXML(const std::string& ID, std::string& XML, std::string& Raport,
                  const TCreateSettings& Settings) {
@@ -170,10 +154,10 @@ bool DoCreateXML(const std::string& ID, std::string& XML, std::string& Raport,
     Raport.clear();
     PrepareRun();
     TLibState& s = Lib();
-    TSelectFormulToSend_Form& window = *s.SelectFormulToSend_Form;
+    SendRun& run = s.SelectFormulToSend_Form->Run();
     TQendrul3_Form& holder = *s.Qendrul3_Form;
-    window.StatusTest = s.StatusTestValue != 0;
-    window.ResetBylaTransmisja();
+    run.StatusTest = s.StatusTestValue != 0;
+    run.SetBylaTransmisja(false);
     if (!holder.zestaw) return false;
     const CurrentDirGuard keep;
     formmodel::TZestawFormularzy& set = *holder.zestaw;
@@ -188,35 +172,27 @@ bool DoCreateXML(const std::string& ID, std::string& XML, std::string& Raport,
     }
     lib::ClearRaport();
     bool result = true;
-    window.FShowRaport = Settings.ShowRaport;
-    window.SetTestMode(Settings.TestMode);
-    holder.WypelnijOknoWysylki(window);
-    window.FUseAuthenticationData = Settings.UseAuthenticationData;
-    window.FExtAuthenticationData = Settings.AuthenticationData;
-    if (!window.TestWarunkowPoczatkowych()) {
+    run.FShowRaport = Settings.ShowRaport;
+    run.TestMode = Settings.TestMode;
+    holder.WypelnijOknoWysylki(*s.SelectFormulToSend_Form);
+    run.FUseAuthenticationData = Settings.UseAuthenticationData;
+    run.FExtAuthenticationData = Settings.AuthenticationData;
+    if (!run.TestWarunkowPoczatkowych()) {
         result = false;
     } else if (id.empty()) {
         for (int i = 0; i < set.Count(); ++i)
             if (set.Items(i)->MDID().empty())
                 list.push_back({set.Items(i)->UserShortCaption(), set.Items(i)});
         std::vector<std::pair<formmodel::TFormulData*, std::string>> texts;
-        window.TworzXMLe(Settings.Send, list, texts, Settings.Progress, false);
-        if (texts.size() == 1) {
-            XML = texts[0].first->ID() + "=" + texts[0].second;
-        } else if (texts.size() > 1) {
-            for (const auto& [form, text] : texts) {
-                std::string line = TrimCrLfPairs(text);
-                line = lib::ReplaceAll(lib::ReplaceAll(line, "\r", "\u02D9"), "\n", "\u0163");
-                XML += form->ID() + "=" + line + "\r\n";
-            }
-        }
+        run.TworzXMLe(Settings.Send, list, texts, Settings.Progress, false);
+        if (!texts.empty()) XML = SeveralResult(texts);
     } else {
-        XML = window.TworzXML(Settings.Send, list.front().Form, false);
+        XML = run.TworzXML(Settings.Send, list.front().Form, false);
         result = !XML.empty();
     }
     if (!list.empty()) {
         Raport = ReportText();
-        if (result && Settings.Send) result = window.BylaTransmisja();
+        if (result && Settings.Send) result = run.BylaTransmisja();
     } else {
         result = false;
     }
@@ -233,21 +209,21 @@ std::int32_t DoIsAutenticationData(const std::string& ID, std::string& Caption) 
     Caption.clear();
     TLibState& s = Lib();
     if (!s.Qendrul3_Form || !s.SelectFormulToSend_Form) return 0;
-    TSelectFormulToSend_Form& window = *s.SelectFormulToSend_Form;
+    SendRun& run = s.SelectFormulToSend_Form->Run();
     const CurrentDirGuard keep;
     std::int32_t result = 0;
     try {
         formmodel::TFormulData* form =
             s.Qendrul3_Form->zestaw ? s.Qendrul3_Form->zestaw->GetFormulDataByID(ID) : nullptr;
         if (form) {
-            window.FShowRaport = false;
+            run.FShowRaport = false;
             std::string text;
-            result = window.GetCzyBezPodpisu(form, text, false);
+            result = run.GetCzyBezPodpisu(form, text, false);
             if (result > 0) Caption = text;
         }
     } catch (...) {
     }
-    window.FShowRaport = true;
+    run.FShowRaport = true;
     return result;
 }
 
@@ -296,16 +272,16 @@ bool DoReadStatus(QO_HWND Parent, const std::string& IdRef, std::string& Report,
     bool result = false;
     try {
         lib::ClearRaport();
-        window.StatusTest = s.StatusTestValue != 0;
-        TEDeklaracje* binding = window.DajEDeklaracje(Test);
+        SendRun& run = window.Run();
+        run.StatusTest = s.StatusTestValue != 0;
+        TEDeklaracje* binding = run.DajEDeklaracje(Test);
         if (!binding) return false;
         s.Qendrul3_Form->WypelnijOknoWysylki(window);
-        window.SetTestMode(Test);
-        if (Test) window.c_BramkaTestowa.enabled = false;
-        window.FShowRaport = !NoReport;
+        run.TestMode = Test;
+        run.FShowRaport = !NoReport;
         std::string errors;
         int status = StatusNo;
-        result = window.OdczytajStatus(binding, IdRef, status, Text, errors);
+        result = run.OdczytajStatus(binding, IdRef, status, Text, errors);
         StatusNo = status;
         window.FCzyszczenie = true;
         Report = ReportText();

@@ -48,7 +48,8 @@ bool LogIsAwaiting(const std::vector<TLogRow>& Rows);
 // No row at all is accepted or pending; otherwise Status is the first such row's.
 bool LogCanSendAgain(const std::vector<TLogRow>& Rows, int& Status);
 
-// Text shown as it is in an HTML page: blanks kept, markup escaped, each line break a "<br>".
+// Text shown as it is in an HTML page: blanks kept, "&" and markup escaped, each line break a
+// "<br>". The one HTML escaper of the library.
 std::string EscapeForHtml(std::string_view text);
 // Re-indents XML for people: one tag per line, elements holding only text kept on one line.
 std::string IndentXMLForDisplay(std::string_view Text);

@@ -1,26 +1,17 @@
 #include "library/send_window.h"
 
-#include "library/edit_podpis_form.h"
-#include "library/window_layouts.h"
-
 #include <algorithm>
+#include <filesystem>
 
-#include "formmodel/builder/export_values.h"
-#include "formmodel/xml_text_helpers.h"
 #include "lib/report.h"
-#include "lib/str_replace.h"
+#include "lib/text_utils.h"
 #include "lib/universal_list_box.h"
-#include "lib/wait_cursor.h"
 #include "library/bstr.h"
 #include "library/edit_memo_form.h"
 #include "library/edit_podpis_form.h"
+#include "library/window_layouts.h"
 #include "platform/clock.h"
-#include "platform/codepage.h"
-#include "platform/currency.h"
 #include "platform/data_fields.h"
-#include "platform/float_format.h"
-#include "platform/string_list.h"
-#include "platform/text_trim.h"
 #include "platform/ui/app.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/message_box.h"
@@ -34,34 +25,19 @@ namespace ui = platform::ui;
 constexpr ui::Color kClHighlight = 0xFF00000D;
 constexpr ui::Color kClHighlightText = 0xFF00000E;
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
-
-// The form model's fixed formats: dates "yyyy-MM-dd", decimal point ".".
-platform::FormatSettings XmlFormat() {
-    platform::FormatSettings f = platform::DefaultFormatSettings();
-    f.DateSeparator = '-';
-    f.ShortDateFormat = "yyyy-MM-dd";
-    f.DecimalSeparator = '.';
-    f.ThousandSeparator.clear();
-    return f;
-}
-
-// An amount with two decimals and a point.
-std::string AmountText(platform::Currency amount) {
-    return platform::FormatFloat("0.00", static_cast<double>(amount.Scaled) / 10000.0, XmlFormat());
-}
-
-std::string ExportText(formmodel::TVariantList& values, std::string_view name) {
-    platform::Variant v;
-    if (values.GetVariantByName(name, v) != formmodel::TVLStatus::svl_OK) return {};
-    if (v.IsEmpty() || v.IsNull()) return {};
-    return v.ToString();
-}
-
 }  // namespace
 
 TSelectFormulToSend_Form::TSelectFormulToSend_Form()
     : Window("TSelectFormulToSend_Form"),
+      FRun(std::make_unique<SendRun>(static_cast<SendRunPerson&>(*this))),
+      FShowRaport(FRun->FShowRaport),
+      FUseAuthenticationData(FRun->FUseAuthenticationData),
+      FExtAuthenticationData(FRun->FExtAuthenticationData),
+      StatusTest(FRun->StatusTest),
+      TrybSeryjny(FRun->TrybSeryjny),
+      OnSaveData(FRun->OnSaveData),
+      OnLoadData(FRun->OnLoadData),
+      OnGetSposobOpodatkowania(FRun->OnGetSposobOpodatkowania),
       ListBox1(Add<ui::TreeView>("ListBox1")),
       DBGrid1(Add<ui::DataGrid>("DBGrid1")),
       b_Wyslij(Add<ui::Button>("b_Wyslij")),
@@ -82,7 +58,7 @@ TSelectFormulToSend_Form::TSelectFormulToSend_Form()
       PopupMenu1(Add<ui::PopupMenu>("PopupMenu1")),
       menuUPO(Add<ui::PopupMenu>("menuUPO")),
       MainMenu1(Add<ui::MainMenu>("MainMenu1")),
-      FDataXSDXML(std::make_unique<formmodel::TDataXSDXML>()) {
+      Data(FRun->Data) {
     BuildControls();
     WireBuilder();
     StanEnabled = true;
@@ -132,16 +108,6 @@ void TSelectFormulToSend_Form::BuildControls() {
     TimerOnSave.SetEnabled(false);
     PlaceSendWindowControls(*this);
 
-    Data.field_defs = {{"TEST", platform::FieldType::Boolean, 0},
-                       {"DataCzas", platform::FieldType::DateTime, 0},
-                       {"Identyfikator", platform::FieldType::String, 40},
-                       {"StatusNo", platform::FieldType::Integer, 0},
-                       {"StatusTx", platform::FieldType::String, 300},
-                       {"XML", platform::FieldType::Memo, 0},
-                       {"Uzasadnienie", platform::FieldType::Memo, 0},
-                       {"CzyKorekta", platform::FieldType::Integer, 0},
-                       {"UPO", platform::FieldType::Memo, 0}};
-    Data.Open();
     DBGrid1.SetDataSet(&Data);
     DBGrid1.read_only = true;
     DBGrid1.word_wrap = true;
@@ -231,7 +197,7 @@ void TSelectFormulToSend_Form::BuildControls() {
         b_WyslijClick(nullptr);
     };
     MainMenu1.Find("menu_TylkopokadaneXML")->on_click = [this](ui::MenuItem&) {
-        if (FDataXSDXML->IsCreationXML()) return;
+        if (FRun->DataXSDXML().IsCreationXML()) return;
         std::vector<std::string> result;
         TFormulEntries list;
         if (TFormulData* form = SelectedForm()) list.push_back({form->UserShortCaption(), form});
@@ -252,14 +218,7 @@ void TSelectFormulToSend_Form::BuildControls() {
     b_WiecejInfo.on_click = [this](ui::Button&) { ShowDetailReport(); };
     b_usun.on_click = [this](ui::Button&) { DeleteRow(); };
     b_Close.on_click = [this](ui::Button&) {
-        if (FDataXSDXML->IsCreationXML()) {
-            FDataXSDXML->Terminate();
-            b_Wyslij.enabled = false;
-            b_WyslijMenu.enabled = false;
-            MenuTimer.SetEnabled(true);
-        } else {
-            Close();
-        }
+        if (!FRun->StopGeneration()) Close();
     };
     c_BramkaTestowa.on_click = [this](ui::CheckBox& box) {
         Label10.font_color = box.Checked() ? ui::kClRed : ui::kClWindowText;
@@ -287,7 +246,7 @@ void TSelectFormulToSend_Form::BuildControls() {
 }
 
 void TSelectFormulToSend_Form::WireBuilder() {
-    formmodel::TDataXSDXML& b = *FDataXSDXML;
+    formmodel::TDataXSDXML& b = FRun->DataXSDXML();
     b.OnAddRaport = [this](formmodel::TDataXSDXML*, const std::string& tx) { AddRaportLine(tx); };
     b.OnListboxSelectItem = [this](formmodel::TDataXSDXML*, const std::string& Caption,
                                    const std::string& FindText, const platform::StringList& Lista,
@@ -331,9 +290,6 @@ void TSelectFormulToSend_Form::WireBuilder() {
         }
     };
     b.OnProcessMessages = [](formmodel::TDataXSDXML*) { ui::App().ProcessMessages(); };
-    b.OnGetNextForm = [this](formmodel::TDataXSDXML* builder, TFormulData*& form) {
-        return GetNextFormInPack(builder, form);
-    };
     b.OnEditMemo = [this](formmodel::TDataXSDXML*, const std::string& Caption, std::string& Lines) {
         return TEditMemo_Form::Edit(this, Caption, Lines);
     };
@@ -361,7 +317,7 @@ void TSelectFormulToSend_Form::WireBuilder() {
 void TSelectFormulToSend_Form::SetFormulList(const TFormulEntries& Value) {
     FFormulList = Value;
     ListBox1.Clear();
-    FCurrentForm = nullptr;
+    FRun->SetCurrentForm(nullptr);
     int roots = 0;
     for (const TFormulEntry& e : FFormulList) {
         if (!e.Form->MDID().empty()) continue;
@@ -398,10 +354,10 @@ void TSelectFormulToSend_Form::SelectNode(ui::TreeNode* Node) {
         return;
     }
     if (!form) {
-        FCurrentForm = nullptr;
+        FRun->SetCurrentForm(nullptr);
         return;
     }
-    SetCurrentForm(form);
+    FRun->SetCurrentForm(form);
     OdczytajDaneZPolaEDeklaracje(form);
     if (FMemoModified) ZapiszDaneDlaORDZU(form);
     OdczytajDaneDlaORDZU(form);
@@ -411,11 +367,6 @@ void TSelectFormulToSend_Form::SelectNode(ui::TreeNode* Node) {
 TFormulData* TSelectFormulToSend_Form::SelectedForm() const {
     ui::TreeNode* node = ListBox1.Selected();
     return node ? reinterpret_cast<TFormulData*>(node->data) : nullptr;
-}
-
-void TSelectFormulToSend_Form::SetCurrentForm(TFormulData* Form) {
-    FCurrentForm = Form;
-    FDataXSDXML->SetMainFormulDataToXML(Form);
 }
 
 int TSelectFormulToSend_Form::MainFormCount() const {
@@ -431,12 +382,11 @@ bool TSelectFormulToSend_Form::TestMode() const { return c_BramkaTestowa.Checked
 void TSelectFormulToSend_Form::SetTestMode(bool Value) { c_BramkaTestowa.SetChecked(Value); }
 
 bool TSelectFormulToSend_Form::AddDigX(const std::string& Name, const std::string& Data) {
-    return FDataXSDXML->AddDigX(Name, Data);
+    return FRun->AddDigX(Name, Data);
 }
 
 int TSelectFormulToSend_Form::GetCzyBezPodpisu(TFormulData* Form, std::string& Caption, bool Flag) {
-    Caption.clear();
-    return FDataXSDXML->GetCzyBezPodpisu(Form, Caption, Flag) ? 1 : 0;
+    return FRun->GetCzyBezPodpisu(Form, Caption, Flag);
 }
 
 bool TSelectFormulToSend_Form::SetUPOPrint(IQendroOrvikLibUPOPrint* Value) {
@@ -457,8 +407,8 @@ bool TSelectFormulToSend_Form::SetOnSaveData(IQendroOrvikLibOnSaveData* Value) {
 }
 
 ui::ModalResult TSelectFormulToSend_Form::ShowModalRun() {
-    FBylaTransmisja = false;
-    FKoniecznyZapisDanych = false;
+    FRun->SetBylaTransmisja(false);
+    FRun->ResetKoniecznyZapisDanych();
     lib::ClearRaport();
     return ShowModal();
 }
@@ -573,6 +523,12 @@ void TSelectFormulToSend_Form::GenerateStarted(bool isLocal) {
     }
 }
 
+void TSelectFormulToSend_Form::GenerateStopping() {
+    b_Wyslij.enabled = false;
+    b_WyslijMenu.enabled = false;
+    MenuTimer.SetEnabled(true);
+}
+
 void TSelectFormulToSend_Form::GenerateFinished(bool isLocal) {
     b_Wyslij.caption = FMemCaption;
     b_Wyslij.enabled = true;
@@ -584,33 +540,9 @@ void TSelectFormulToSend_Form::GenerateFinished(bool isLocal) {
     UpdateButtons();
 }
 
-std::string TSelectFormulToSend_Form::SendModeCaption() const {
-    const bool testBinding = FEDeklaracje[1] != nullptr && FEDeklaracje[0] == nullptr;
-    return testBinding ? "Wysyłanie danych do TESTOWEGO systemu e-Deklaracje"
-                       : "Wysyłanie deklaracji do US...";
-}
-
 ui::MsgResult TSelectFormulToSend_Form::Box(const std::string& Text, const std::string& Caption,
                                             unsigned Flags) {
     return ui::MessageBox(Text, Caption, Flags, this);
-}
-
-void TSelectFormulToSend_Form::TakeGeneratedXML(const std::string& xml, std::string userXml,
-                                                platform::StringList& XMLList,
-                                                platform::StringList& UserXMLList) {
-    XMLList.SetText(xml);
-    for (const auto& [from, to] :
-         {std::pair{"&amp;", "&"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&lt;", "<"}, {"&gt;", ">"}})
-        userXml = lib::ReplaceAll(userXml, from, to);
-    UserXMLList.SetText(userXml);
-    if (XMLList.Count() > 0) XMLList.Delete(0);
-    if (UserXMLList.Count() > 0) UserXMLList.Delete(0);
-    const platform::StringList& info = FDataXSDXML->ListaInfoXML();
-    if (info.Count() > 0) {
-        AddRaportLine("<b><font color=\"Blue\">Są dodatkowe informacje</font></b>");
-        AddRaportLine("");
-        for (int i = 0; i < info.Count(); ++i) AddRaportLine(info[i]);
-    }
 }
 
 void TSelectFormulToSend_Form::AddRaportLine(const std::string& tx) {
@@ -620,97 +552,55 @@ void TSelectFormulToSend_Form::AddRaportLine(const std::string& tx) {
     if (Visible() || FShowRaport) ui::App().ProcessMessages();
 }
 
-// ---- send log in the grid ----
-
-std::vector<TLogRow> TSelectFormulToSend_Form::LogRows() {
-    std::vector<TLogRow> rows;
-    for (int i = 1; i <= Data.RecordCount(); ++i) {
-        Data.WithRecord(i, [&] {
-            TLogRow row;
-            row.TEST = Data.FieldByName("TEST").AsBoolean();
-            row.DataCzas = Data.FieldByName("DataCzas").AsFloat();
-            row.Identyfikator = Data.FieldByName("Identyfikator").AsString();
-            const platform::Field& status = Data.FieldByName("StatusNo");
-            if (!status.IsNull()) row.StatusNo = static_cast<int>(status.AsInteger());
-            row.StatusTx = Data.FieldByName("StatusTx").AsString();
-            row.XML = Data.FieldByName("XML").AsString();
-            row.Uzasadnienie = Data.FieldByName("Uzasadnienie").AsString();
-            const platform::Field& korekta = Data.FieldByName("CzyKorekta");
-            if (!korekta.IsNull()) row.CzyKorekta = static_cast<int>(korekta.AsInteger());
-            row.UPO = Data.FieldByName("UPO").AsString();
-            rows.push_back(std::move(row));
-        });
-    }
-    return rows;
-}
-
-void TSelectFormulToSend_Form::AppendLogRow(const TLogRow& Row) {
-    Data.Append();
-    Data.FieldByName("TEST").SetAsBoolean(Row.TEST);
-    Data.FieldByName("DataCzas").SetAsFloat(Row.DataCzas);
-    Data.FieldByName("Identyfikator").SetAsString(Row.Identyfikator);
-    if (Row.StatusNo) Data.FieldByName("StatusNo").SetAsInteger(*Row.StatusNo);
-    Data.FieldByName("StatusTx").SetAsString(Row.StatusTx);
-    Data.FieldByName("XML").SetAsString(Row.XML);
-    Data.FieldByName("Uzasadnienie").SetAsString(Row.Uzasadnienie);
-    if (Row.CzyKorekta) Data.FieldByName("CzyKorekta").SetAsInteger(*Row.CzyKorekta);
-    Data.FieldByName("UPO").SetAsString(Row.UPO);
-    Data.Post();
-}
-
-void TSelectFormulToSend_Form::OdczytajDaneZPolaEDeklaracje(TFormulData* Form) {
-    Data.EmptyTable();
-    std::string text;
-    if (OnLoadData && Form) OnLoadData(Form->ID(), text);
-    bool changed = false;
-    if (!text.empty()) {
-        for (TLogRow row : LogRowsFromText(text)) {
-            const int status = row.StatusNo.value_or(0);
-            if ((!row.Identyfikator.empty() && row.Identyfikator[0] == '?') ||
-                (status >= 300 && status <= 399)) {
-                if (TEDeklaracje* binding = DajEDeklaracje(row.TEST)) {
-                    binding->NewWizard(false);
-                    std::string ref, statusTx, errors, upo;
-                    int number = 0;
-                    if (binding->GetStatus(row.Identyfikator, ref, number, statusTx, errors, upo,
-                                           binding->StatusOnLine)) {
-                        if (!ref.empty() && ref != row.Identyfikator) {
-                            row.Identyfikator = ref;
-                            changed = true;
-                        }
-                        if (number != status) row.StatusNo = number;
-                        if (statusTx != row.StatusTx) row.StatusTx = statusTx;
-                        if (upo != row.UPO) row.UPO = upo;
-                    }
-                    binding->StatusOnLine = true;
-                }
-            }
-            AppendLogRow(row);
-        }
-    }
-    if (Data.RecordCount() > 0) Data.First();
+void TSelectFormulToSend_Form::LogChanged() {
     DBGrid1.tab_stop = Data.RecordCount() > 1;
-    if (changed) ZapiszDaneDoPolaEDeklaracje(Form);
     UpdateButtons();
 }
 
-void TSelectFormulToSend_Form::ZapiszDaneDoPolaEDeklaracje(TFormulData* Form) {
-    if (!OnSaveData || !Form) return;
-    const std::vector<TLogRow> rows = LogRows();
-    const std::string log = LogRowsToText(rows);
-    OnSaveData(Form->TypeID(), Form->ID(), log, LogStatusList(rows, StatusTest), LogRefList(rows));
-    FKoniecznyZapisDanych = true;
-    FToSave.push_back({Form->ID(), log});
+void TSelectFormulToSend_Form::LogStored(const std::string& ID, const std::string& Log) {
+    FToSave.push_back({ID, Log});
     TimerOnSave.SetEnabled(true);
 }
 
+void TSelectFormulToSend_Form::ShowSelectedLog() {
+    if (TFormulData* selected = SelectedForm()) FRun->OdczytajDaneZPolaEDeklaracje(selected);
+    DBGrid1.tab_stop = Data.RecordCount() > 1;
+}
+
+TSigningChoice TSelectFormulToSend_Form::ChooseSigningMode(const std::string& DaneAutoryzujace,
+                                                           const std::string& Opis,
+                                                           bool WspolneZeznanie,
+                                                           platform::Currency& Kwota,
+                                                           platform::TDateTime& DataUr) {
+    TEditPodpis_Form dialog(this);
+    dialog.SetKwotaPop(FGetKwotaPop.get());
+    dialog.HtmlLabel1.LoadFromString(Opis);
+    dialog.SetWspolneZeznanie(WspolneZeznanie);
+    dialog.SetDaneAutoryzujace(DaneAutoryzujace);
+    if (dialog.ShowModal() != ui::ModalResult::OK) return TSigningChoice::Cancelled;
+    if (!dialog.bezPodpisu) return TSigningChoice::Signature;
+    Kwota = platform::Currency::FromDouble(dialog.DataKwota->AsCurrency());
+    DataUr = dialog.eDataUr.date.value_or(0);
+    return TSigningChoice::Authorization;
+}
+
+// ---- the send log of the selected form ----
+
+void TSelectFormulToSend_Form::OdczytajDaneZPolaEDeklaracje(TFormulData* Form) {
+    FRun->OdczytajDaneZPolaEDeklaracje(Form);
+}
+
+void TSelectFormulToSend_Form::ZapiszDaneDoPolaEDeklaracje(TFormulData* Form) {
+    FRun->ZapiszDaneDoPolaEDeklaracje(Form);
+}
+
 bool TSelectFormulToSend_Form::CanSendAgain(TFormulData* Form, int& Status) {
-    OdczytajDaneZPolaEDeklaracje(Form);
-    return LogCanSendAgain(LogRows(), Status);
+    return FRun->CanSendAgain(Form, Status);
 }
 
 void TSelectFormulToSend_Form::OdczytajDaneDlaORDZU(TFormulData* Form) {
     if (!Form) return;
+    bool& ToJestKorektaZeznania = FRun->ToJestKorektaZeznania;
     ToJestKorektaZeznania = Form->Korekta();
     if (OnCzyToJestKorektaZaznania)
         ToJestKorektaZeznania = OnCzyToJestKorektaZaznania(Form, ToJestKorektaZeznania);
@@ -722,7 +612,7 @@ void TSelectFormulToSend_Form::OdczytajDaneDlaORDZU(TFormulData* Form) {
 void TSelectFormulToSend_Form::ZapiszDaneDlaORDZU(TFormulData* Form) {
     if (!Form || !FMemoModified) return;
     Form->SetFieldValue("ORDZU_P13", "", platform::Variant(e_uzasadnienieKorekty.Text()));
-    FBylaTransmisja = true;
+    FRun->SetBylaTransmisja(true);
     FMemoModified = false;
 }
 
@@ -742,7 +632,7 @@ void TSelectFormulToSend_Form::DeleteRow() {
         return;
     Data.Delete();
     if (TFormulData* form = SelectedForm()) {
-        FBylaPoprawnaWysylkaLubSprawdzanieStatusu = true;
+        FRun->SetBylaPoprawnaWysylkaLubSprawdzanieStatusu();
         ZapiszDaneDoPolaEDeklaracje(form);
     }
     UpdateButtons();
@@ -750,7 +640,7 @@ void TSelectFormulToSend_Form::DeleteRow() {
 
 void TSelectFormulToSend_Form::TimerOnSaveTimer() {
     TimerOnSave.SetEnabled(false);
-    if (!FBylaPoprawnaWysylkaLubSprawdzanieStatusu) return;
+    if (!FRun->BylaPoprawnaWysylkaLubSprawdzanieStatusu()) return;
     std::vector<TSaveNotice> notices;
     notices.swap(FToSave);
     if (!FOnSaveDataExt) return;
@@ -763,366 +653,90 @@ void TSelectFormulToSend_Form::TimerOnSaveTimer() {
     }
 }
 
-// ---- creating and sending ----
+// ---- creating and sending: each a short call into the run ----
+
+SendRun& TSelectFormulToSend_Form::RunInTestMode() {
+    FRun->TestMode = TestMode();
+    return *FRun;
+}
 
 bool TSelectFormulToSend_Form::TestWarunkowPoczatkowych() {
-    if (TestMode()) return true;
-    const std::vector<TLogRow> rows = LogRows();
-    if (LogIsAccepted(rows) && !ToJestKorektaZeznania) {
-        if (Box("Ten dokument był już wysłany i przyjęty przez system e-Deklaracje! \n\nCzy mimo "
-                "tego ponownie wysłać dane?",
-                "UWAGA !",
-                ui::kMbYesNo | ui::kMbIconQuestion | ui::kMbDefButton2) == ui::MsgResult::No)
-            return false;
-    }
-    if (LogIsAwaiting(rows)) {
-        if (Box("Ten dokument był już wcześniej wysłany i oczekuje na akceptację przez "
-                "e-Deklaracje!\n\nCzy mimo tego ponownie wysłać dane?",
-                "UWAGA !",
-                ui::kMbYesNo | ui::kMbIconQuestion | ui::kMbDefButton2) == ui::MsgResult::No)
-            return false;
-    }
-    return true;
+    return RunInTestMode().TestWarunkowPoczatkowych();
 }
 
 TEDeklaracje* TSelectFormulToSend_Form::DajEDeklaracje(bool test) {
-    std::unique_ptr<TEDeklaracje>& slot = FEDeklaracje[test ? 1 : 0];
-    if (slot) return slot.get();
-    auto binding = std::make_unique<TEDeklaracje>();
-    binding->WinControl = this;
-    binding->test = test;
-    binding->NoWaitForStatus = StatusTest;
-    if (!binding->Exists()) {
-        const std::string caption = test ? "Wysyłanie danych do TESTOWEGO systemu e-Deklaracje"
-                                         : "Wysyłanie deklaracji do US...";
-        Box("Program nie odnalazł na dysku zainstalowanego modułu do wysyłania danych do systemu "
-            "e-Deklaracje. Proszę ponownie zainstalować program.",
-            caption, ui::kMbIconQuestion);
-        return nullptr;
-    }
-    slot = std::move(binding);
-    return slot.get();
+    return FRun->DajEDeklaracje(test);
 }
 
-void TSelectFormulToSend_Form::AddReportHeader() {
-    if (lib::RaportIfExists() && lib::Raport().Count() > 0) lib::AddRaport("<br>");
-    lib::AddRaport("<b><big>Raport modułu wysyłania danych do systemu e-Deklaracje.</big></b>");
-    lib::AddRaport("Data i czas operacji: " + platform::DateTimeToStr(platform::GetClock().Now()) +
-                   "<br>");
+bool TSelectFormulToSend_Form::OdczytajStatus(TEDeklaracje* binding, const std::string& ref,
+                                              int& status, std::string& statusTx,
+                                              std::string& errors) {
+    return FRun->OdczytajStatus(binding, ref, status, statusTx, errors);
 }
 
-void TSelectFormulToSend_Form::ReportXMLErrors(bool Send, TFormulData* Form) {
-    AddRaportLine(Send ? "<b><font color=\"Red\">Wystąpiły błędy podczas tworzenia pliku XML. "
-                         "Wysyłanie danych nie może być kontynuowane.</font></b>"
-                       : "<b><font color=\"Red\">Wystąpiły błędy podczas tworzenia pliku "
-                         "XML.</font></b>");
-    AddRaportLine("");
-    const platform::StringList& errors = FDataXSDXML->ListaBledowXML();
-    for (int i = 0; i < errors.Count(); ++i) AddRaportLine(errors[i]);
-    if (FShowRaport) {
-        std::string text =
-            "Wystąpiły błędy podczas tworzenia pliku XML z zeznaniem " + Form->ShortCaption();
-        if (Send) text += "\n. Wysyłanie danych nie może być kontynuowane.";
-        Box(text, SendModeCaption(), ui::kMbIconError);
+void TSelectFormulToSend_Form::TworzXML(bool Send, bool Silent) {
+    FRun->DataXSDXML().SetIsOrgValue(true);
+    if (FRun->StopGeneration()) return;
+    TFormulData* form = SelectedForm();
+    if (!form) {
+        Box("Proszę wybrać zeznanie do wysłania", "UWAGA !", ui::kMbIconError);
+        return;
     }
-}
-
-platform::StringList TSelectFormulToSend_Form::AuthorizationList(TFormulData* Form) {
-    formmodel::TVariantList& exports = FDataXSDXML->ExportValues();
-    platform::StringList auth;
-    auth.SetDelimiter(',');
-    auth.SetQuoteChar('"');
-    auth.SetStrictDelimiter(true);
-    auth.SetDelimitedText(FExtAuthenticationData);
-    if (auth.IndexOfName("KWOTAPOP") < 0) auth.SetDelimitedText(auth.Values(Form->ID()));
-    auto value = [&](const char* name) { return auth.Values(name); };
-    if (value("NIP").empty() && value("PESEL").empty()) {
-        SetAuthValue(auth, "NIP", ExportText(exports, "NIP"));
-        SetAuthValue(auth, "PESEL", ExportText(exports, "PESEL"));
-    }
-    if (value("NAZWISKO").empty()) SetAuthValue(auth, "NAZWISKO", ExportText(exports, "NAZWISKO"));
-    if (value("IMIE1").empty()) SetAuthValue(auth, "IMIE1", ExportText(exports, "IMIE1"));
-    if (value("DATAUR").empty()) {
-        platform::Variant v;
-        if (exports.GetVariantByName("DATAUR", v) == formmodel::TVLStatus::svl_OK && !v.IsEmpty() &&
-            !v.IsNull())
-            SetAuthValue(auth, "DATAUR", platform::FormatDateTime("yyyy-mm-dd", v.ToDate()));
-    }
-    if (value("DATAUR") == "1899-12-30") auth.Delete(auth.IndexOfName("DATAUR"));
-    SetAuthValue(auth, "OPIS", ExportText(exports, "OPISBEZPODPISU"));
-    const bool wspolne =
-        OnGetSposobOpodatkowania && OnGetSposobOpodatkowania(Form) == so_wspolneMalzonkow;
-    SetAuthValue(auth, "CZYWSPOLNEZEZNANIE", wspolne ? "-1" : "0");
-    for (const char* name : {"NIP", "PESEL"})
-        SetAuthValue(auth, name,
-                     formmodel::NormalizeWhiteSpace(
-                         platform::Trim(lib::ReplaceAll(value(name), "-", "")), true));
-    for (const char* name : {"NAZWISKO", "IMIE1"})
-        SetAuthValue(auth, name, formmodel::NormalizeWhiteSpace(platform::Trim(value(name)), true));
-    return auth;
-}
-
-void TSelectFormulToSend_Form::SetAuthValue(platform::StringList& auth, const char* name,
-                                            const std::string& v) {
-    const int i = auth.IndexOfName(name);
-    if (i >= 0)
-        auth.SetValueFromIndex(i, v);
-    else
-        auth.Add(std::string(name) + "=" + v);
-}
-
-void TSelectFormulToSend_Form::AppendAuthorizationData(const platform::StringList& auth,
-                                                       platform::StringList& XMLList,
-                                                       platform::StringList& UserXMLList,
-                                                       platform::StringList& BlockList) {
-    formmodel::TExportValuesRec rec(FDataXSDXML.get());
-    rec.SetIMIE(platform::Trim(auth.Values("IMIE1")));
-    rec.SetNAZWISKO(platform::Trim(auth.Values("NAZWISKO")));
-    platform::TDateTime born = 0;
-    const platform::FormatSettings xmlFormat = XmlFormat();
-    if (platform::TryStrToDate(auth.Values("DATAUR"), born, xmlFormat)) rec.SetDATAUR(born);
-    rec.SetNIP(platform::Trim(auth.Values("NIP")));
-    rec.SetPESEL(platform::Trim(auth.Values("PESEL")));
-    platform::Currency amount{};
-    platform::TryStrToCurr(auth.Values("KWOTAPOP"), amount, xmlFormat);
-    rec.SetKwotaPOP(amount);
-    FDataXSDXML->AppendPodpis(&rec, XMLList, UserXMLList, BlockList);
-}
-
-TSigningChoice TSelectFormulToSend_Form::AskSigningMode(TFormulData* Form,
-                                                        const platform::StringList& auth,
-                                                        platform::Currency& Kwota,
-                                                        platform::TDateTime& DataUr) {
-    TEditPodpis_Form dialog(this);
-    dialog.SetKwotaPop(FGetKwotaPop.get());
-    dialog.HtmlLabel1.LoadFromString(ExportText(FDataXSDXML->ExportValues(), "OPISBEZPODPISU"));
-    dialog.SetWspolneZeznanie(OnGetSposobOpodatkowania &&
-                              OnGetSposobOpodatkowania(Form) == so_wspolneMalzonkow);
-    dialog.SetDaneAutoryzujace(auth.Text());
-    if (dialog.ShowModal() != ui::ModalResult::OK) {
-        AddRaportLine(
-            "<b><font color=\"Red\">Wysłanie danych zostało przerwane przez "
-            "użytkownika!</font></b>");
-        Box("Wysłanie zeznania " + Quoted(Form->ShortCaption()) +
-                " zostało przerwane przez użytkownika!",
-            SendModeCaption(), ui::kMbIconError);
-        return TSigningChoice::Cancelled;
-    }
-    if (!dialog.bezPodpisu) return TSigningChoice::Signature;
-    Kwota = platform::Currency::FromDouble(dialog.DataKwota->AsCurrency());
-    DataUr = dialog.eDataUr.date.value_or(0);
-    return TSigningChoice::Authorization;
-}
-
-bool TSelectFormulToSend_Form::ChooseSigningMode(TFormulData* Form, platform::StringList& XMLList,
-                                                 platform::StringList& UserXMLList,
-                                                 platform::StringList& BlockList) {
-    formmodel::TVariantList& exports = FDataXSDXML->ExportValues();
-    if (!FUseAuthenticationData || !exports.IsKey("JESTBEZPODPISU")) return true;
-    platform::StringList auth = AuthorizationList(Form);
-    if (!auth.Values("KWOTAPOP").empty()) {
-        AppendAuthorizationData(auth, XMLList, UserXMLList, BlockList);
-        return true;
-    }
-    platform::Currency kwota{};
-    platform::TDateTime born = 0;
-    switch (AskSigningMode(Form, auth, kwota, born)) {
-        case TSigningChoice::Cancelled:
-            return false;
-        case TSigningChoice::Signature:
-            return true;
-        case TSigningChoice::Authorization:
-            break;
-    }
-    exports.SetVariantByName("KWOTAPOP", platform::Variant(kwota));
-    // The identifiers lose their hyphens here too: the block takes digits only.
-    for (const char* name : {"NIP", "PESEL"})
-        SetAuthValue(
-            auth, name,
-            formmodel::NormalizeWhiteSpace(
-                platform::Trim(lib::ReplaceAll(ExportText(exports, name), "-", "")), true));
-    for (const char* name : {"NAZWISKO", "IMIE1"})
-        SetAuthValue(auth, name, formmodel::NormalizeWhiteSpace(ExportText(exports, name), true));
-    SetAuthValue(auth, "DATAUR", platform::FormatDateTime("yyyy-mm-dd", born));
-    SetAuthValue(auth, "KWOTAPOP", AmountText(kwota));
-    AppendAuthorizationData(auth, XMLList, UserXMLList, BlockList);
-    return true;
-}
-
-std::string TSelectFormulToSend_Form::TworzXML(bool Send, TFormulData* Form, bool Silent) {
-    FDataXSDXML->SetIsOrgValue(true);
-    if (FDataXSDXML->IsCreationXML()) {
-        FDataXSDXML->Terminate();
-        b_Wyslij.enabled = false;
-        b_WyslijMenu.enabled = false;
-        MenuTimer.SetEnabled(true);
-        return {};
-    }
-    FFormulList = {{Form->UserShortCaption(), Form}};
+    FFormulList = {{form->UserShortCaption(), form}};
+    ZapiszDaneDlaORDZU(form);
     std::vector<std::string> result;
     TworzXML(Send, FFormulList, Silent, result);
-    return result.empty() ? std::string() : result.front();
+    OdczytajDaneDlaORDZU(form);
+}
+
+void TSelectFormulToSend_Form::TworzXMLe(bool Send, bool Silent) {
+    if (FRun->StopGeneration()) return;
+    FFormulList.clear();
+    for (ui::TreeNode* node : ListBox1.AllNodes()) {
+        TFormulData* form = reinterpret_cast<TFormulData*>(node->data);
+        if (form->MDID().empty()) FFormulList.push_back({form->UserShortCaption(), form});
+    }
+    if (FFormulList.empty()) return;
+    std::vector<std::pair<TFormulData*, std::string>> result;
+    RunInTestMode().TworzXMLe(Send, FFormulList, result, nullptr, Silent);
 }
 
 void TSelectFormulToSend_Form::TworzXML(bool Send, const TFormulEntries& List, bool Silent,
                                         std::vector<std::string>& Result) {
-    Result.clear();
-    FDataXSDXML->SetIsOrgValue(true);
-    FEDeklaracje[0].reset();
-    FEDeklaracje[1].reset();
-    TEDeklaracje* binding = DajEDeklaracje(TestMode());
+    RunInTestMode().TworzXML(Send, List, Silent, Result);
+}
+
+void TSelectFormulToSend_Form::b_GetStatusClick() {
+    TFormulData* selected = SelectedForm();
+    if (!selected) {
+        Box("Proszę wybrać zeznanie do sprawdzenia statusu.", "UWAGA!", ui::kMbIconError);
+        return;
+    }
+    FFormulList = {{selected->UserShortCaption(), selected}};
+    const bool rowTest = !Data.IsEmpty() && Data.FieldByName("TEST").AsBoolean();
+    TEDeklaracje* binding = FRun->DajEDeklaracje(rowTest);
     if (!binding) return;
-    const bool testRun = binding->test;
-    const std::string sendCaption = testRun ? "Wysyłanie danych do TESTOWEGO systemu e-Deklaracje"
-                                            : "Wysyłanie deklaracji do US...";
-    FDataXSDXML->ListaBledowXML().Clear();
-    FDataXSDXML->ListaInfoXML().Clear();
-    platform::StringList XMLList;
-    platform::StringList UserXMLList;
-    platform::StringList BlockList;
-    std::vector<std::string> handledPacks;
-
-    for (std::size_t index = 0; index < List.size(); ++index) {
-        TFormulData* form = List[index].Form;
-        FFormulIndexInPack = -1;
-        SetCurrentForm(form);
-        const std::string pack = form->PackID();
-        if (!pack.empty()) {
-            if (std::find(handledPacks.begin(), handledPacks.end(), pack) != handledPacks.end())
-                continue;
-            handledPacks.push_back(pack);
+    for (const TFormulEntry& entry : FFormulList) {
+        FRun->SetCurrentForm(entry.Form);
+        std::string ref =
+            Data.IsEmpty() ? std::string() : Data.FieldByName("Identyfikator").AsString();
+        if (ref.empty() &&
+            !ui::InputQuery("Odczytywanie statusu danych zeznania", "Identyfikator danych", ref))
+            break;
+        if (ref.empty()) break;
+        FRun->AddReportHeader();
+        int status = 0;
+        std::string statusTx, errors;
+        if (!FRun->OdczytajStatus(binding, ref, status, statusTx, errors)) {
+            AddRaportLine("<b><font color=\"Red\">Wystąpił błąd " + lib::Quoted(errors) +
+                          " przy odczytywaniu numeru statusu !</font></b>");
+            Box("Wystąpił błąd " + lib::Quoted(errors) + " w czasie odczytywania numeru statusu !",
+                SendRun::ModeCaption(binding->test), ui::kMbIconInformation);
+            break;
         }
-        XMLList.Clear();
-        UserXMLList.Clear();
-        BlockList.Clear();
-        bool endRun = false;
-        [&] {
-            AddReportHeader();
-            AddRaportLine("<b><u>Zainicjowano tworzenie danych zeznania: " + form->ShortCaption() +
-                          (testRun ? " do <font color=\"Red\">TESTOWEGO</font> systemu "
-                                     "e-Deklaracje.</u></b>"
-                                   : " do systemu e-Deklaracje.</u></b>"));
-            std::string xml, userXml, attachments;
-            bool userBreak = false;
-            bool ok = false;
-            {
-                const lib::WaitCursorScope hourglass;
-                ok = FDataXSDXML->GenerateXML(
-                    false, Silent, xml, userXml, attachments, userBreak,
-                    [this](formmodel::TDataXSDXML*, bool isLocal) { GenerateStarted(isLocal); },
-                    [this](formmodel::TDataXSDXML*, bool isLocal) { GenerateFinished(isLocal); });
-            }
-            if (!ok) {
-                if (FDataXSDXML->ListaBledowXML().Count() > 0) {
-                    ReportXMLErrors(Send, form);
-                    if (FShowRaport) lib::ShowRaport();
-                }
-                endRun = true;
-                return;
-            }
-            TakeGeneratedXML(xml, userXml, XMLList, UserXMLList);
-            if (FDataXSDXML->ListaBledowXML().Count() > 0) {
-                ReportXMLErrors(Send, form);
-                if (FShowRaport) lib::ShowRaport();
-                endRun = true;
-                return;
-            }
-            if (!Send) return;
-
-            AddRaportLine("Trwa podpisywanie danych i wysyłanie.");
-            if (!ChooseSigningMode(form, XMLList, UserXMLList, BlockList)) {
-                endRun = true;
-                return;
-            }
-            std::string ref, statusTx, reply;
-            const std::string title = form->UserShortCaption();
-            bool done = binding->WizardExecute(XMLList.Text(), attachments, ref, statusTx,
-                                               BlockList.Count() > 0, reply, title);
-            if (!done && binding->NewWizard(false) && !ref.empty() && ref[0] != '?') done = true;
-            if (done) {
-                FBylaPoprawnaWysylkaLubSprawdzanieStatusu = true;
-                // The new row joins the form's own log, whatever the grid showed before.
-                OdczytajDaneZPolaEDeklaracje(form);
-                TLogRow row;
-                row.DataCzas = platform::GetClock().Now();
-                row.TEST = testRun;
-                row.Identyfikator = ref;
-                row.StatusTx = statusTx;
-                row.XML = StripAuthorizationData(UserXMLList.Text());
-                AppendLogRow(row);
-                DBGrid1.tab_stop = Data.RecordCount() > 1;
-                ZapiszDaneDoPolaEDeklaracje(form);
-                if (ref.empty()) {
-                    AddRaportLine(
-                        "Wystąpił nieznany problem z wysyłką danych. Brak identyfikatora "
-                        "danych.<br>Prawdopodobnie należy powtórzyć wysłanie danych");
-                    AddRaportLine("Status po wysłaniu dokumentu: \"" + statusTx + "\"");
-                    AddRaportLine("Pełna odpowiedź z serwera e-Deklaracje: \"" +
-                                  DecodeReplyText(reply) + "\"");
-                    Box("Wystąpił nieznany problem z wysyłką danych. Brak identyfikatora "
-                        "danych.\n\nPrawdopodobnie należy powtórzyć wysłanie danych.",
-                        sendCaption, ui::kMbIconError);
-                } else {
-                    int status = 0;
-                    std::string text, errors;
-                    if (!OdczytajStatus(binding, ref, status, text, errors)) {
-                        AddRaportLine(
-                            "<b><font color=\"Red\">Wystąpił nieznany błąd w czasie "
-                            "odczytywania numeru statusu !</font></b>");
-                        Box("Wystapił nieznany błąd w czasie odczytywania numeru statusu !",
-                            sendCaption, ui::kMbIconInformation);
-                    }
-                }
-                FBylaTransmisja = true;
-            } else if (ref.empty() && statusTx.empty()) {
-                AddRaportLine(
-                    "<b><font color=\"Red\">Wysłanie danych zostało przerwane!</font></b>");
-                Box("Wysłanie zeznania " + Quoted(form->ShortCaption()) + " zostało przerwane!",
-                    sendCaption, ui::kMbIconError);
-                endRun = true;
-                return;
-            } else {
-                AddRaportLine(
-                    "<b><font color=\"Red\">Wysłanie danych zeznania nie powiodło się "
-                    "!</font></b>");
-                if (index + 1 < List.size()) {
-                    if (Box("Wysłanie zeznania " + Quoted(form->ShortCaption()) +
-                                " nie powiodło się !\n\nCzy kontynuować wysłanie kolejnych zeznań "
-                                "?",
-                            sendCaption, ui::kMbYesNo | ui::kMbIconError) == ui::MsgResult::No) {
-                        endRun = true;
-                        return;
-                    }
-                } else {
-                    Box("Wysłanie zeznania " + Quoted(form->ShortCaption()) + " nie powiodło się !",
-                        sendCaption, ui::kMbIconError);
-                }
-            }
-            AddRaportLine("<b><u>KONIEC wysyłania danych zeznania: " + form->ShortCaption() +
-                          (testRun ? " do <font color=\"Red\">TESTOWEGO</font> systemu "
-                                     "e-Deklaracje.</u></b>"
-                                   : " do systemu e-Deklaracje.</u></b>"));
-        }();
-        // The declaration stays UTF-8 bytes; the host boundary turns it into text.
-        Result.push_back(XMLList.Text());
-        if (endRun) break;
+        FRun->SetBylaTransmisja(true);
     }
-
-    if (!Send) {
-        AddRaportLine("");
-        AddRaportLine("<b>Dane XML:</b>");
-        AddRaportLine("");
-        AddRaportLine(EscapeForHtml(StripAuthorizationData(UserXMLList.Text())));
-        AddRaportLine("");
-        AddRaportLine("<b>Koniec danych XML.</b>");
-        if (FDataXSDXML->ListaBledowXML().Count() > 0)
-            AddRaportLine("<b>!!! Spis błędów znajduje się powyżej danych XML. !!!</b>");
-        AddRaportLine("");
-    }
-    FDataXSDXML->ListaBledowXML().Clear();
-    FDataXSDXML->ListaInfoXML().Clear();
-    FEDeklaracje[testRun ? 1 : 0].reset();
-    FListaPominietych.clear();
+    FRun->FreeEDeklaracje(rowTest);
 }
 
 void TSelectFormulToSend_Form::SetBezPakietowZbiorczych(bool Value) {
@@ -1130,77 +744,60 @@ void TSelectFormulToSend_Form::SetBezPakietowZbiorczych(bool Value) {
         reinterpret_cast<TFormulData*>(node->data)->SetBezPakietowZbiorczych(Value);
 }
 
+bool TSelectFormulToSend_Form::ResolveSender(std::string& sender) {
+    if (sender != "b_Wyslij") return true;
+    if (ListBox1.Count() == 1) {
+        ListBox1.Select(ListBox1.NodeAt(0));
+        return true;
+    }
+    if (ListBox1.Count() < 2) return true;
+    ui::MenuItem& allZ = *PopupMenu1.Find("m_SendAllZ");
+    ui::MenuItem& send = *PopupMenu1.Find("m_Send");
+    ui::MenuItem& allNoZ = *PopupMenu1.Find("m_SendAllNoZ");
+    if (SelectedForm() && !allZ.enabled) return true;
+    const int enabledCount = int(allZ.enabled) + int(send.enabled) + int(allNoZ.enabled);
+    if (enabledCount > 1 || allZ.enabled) {
+        b_WyslijMenu.Click();
+        return false;
+    }
+    if (!send.enabled && !allNoZ.enabled) return false;
+    sender = send.enabled ? "m_Send" : "m_SendAllNoZ";
+    return true;
+}
+
+bool TSelectFormulToSend_Form::DeadlineAccepted() {
+    TFormulData* current = FRun->CurrentForm();
+    if (FRun->ToJestKorektaZeznania || !OnGetTerminRozliczenia || !current) return true;
+    const platform::TDateTime termin = OnGetTerminRozliczenia(current);
+    const platform::TDateTime today = platform::DateOf(platform::GetClock().Now());
+    if (termin <= 0 || platform::DateOf(termin) != today) return true;
+    const std::string text =
+        "Dzisiaj (" + platform::FormatDateTime("dddddd", today) +
+        ") mija termin składania dokumentu! W systemie e-Deklaracje za datę złożenia "
+        "zeznania uważa się datę wydania Urzędowego Potwierdzenia Odbioru.\n"
+        "Na wydanie \"UPO\" system e-Deklaracje ma 24 godziny. Może okazać się, że nie "
+        "zostanie wydane w terminie!\n"
+        "Proszę rozwazyć wysłanie Pocztą Polską papierowej wersji zeznania.\n\n"
+        "Czy wysłać dane do systemu e-Deklaracje?";
+    return Box(text, "UWAGA!", ui::kMbYesNo | ui::kMbIconQuestion) != ui::MsgResult::No;
+}
+
 void TSelectFormulToSend_Form::b_WyslijClick(ui::Control* Sender) {
     std::string sender = Sender == &b_Wyslij ? "b_Wyslij" : FSendSender;
-    if (sender == "b_Wyslij" && ListBox1.Count() > 1) {
-        ui::MenuItem& allZ = *PopupMenu1.Find("m_SendAllZ");
-        ui::MenuItem& send = *PopupMenu1.Find("m_Send");
-        ui::MenuItem& allNoZ = *PopupMenu1.Find("m_SendAllNoZ");
-        if (!(SelectedForm() && !allZ.enabled)) {
-            const int enabledCount = int(allZ.enabled) + int(send.enabled) + int(allNoZ.enabled);
-            if (enabledCount > 1 || allZ.enabled) {
-                b_WyslijMenu.Click();
-                return;
-            }
-            if (send.enabled)
-                sender = "m_Send";
-            else if (allNoZ.enabled)
-                sender = "m_SendAllNoZ";
-            else
-                return;
-        }
-    } else if (sender == "b_Wyslij" && ListBox1.Count() == 1) {
-        ListBox1.Select(ListBox1.NodeAt(0));
-    }
+    if (!ResolveSender(sender)) return;
     const bool sendAll = sender == "m_SendAllZ" || sender == "m_SendAllNoZ" ||
                          sender == "menu_WyslijWszystkieZ" || sender == "menu_WyslijWszystkieNoZ";
     if (!sendAll && !SelectedForm()) {
         Box("Proszę z listy wybrać dokument do wysłania!", "UWAGA!", ui::kMbIconWarning);
         return;
     }
-    if (!TestWarunkowPoczatkowych()) return;
-    if (!ToJestKorektaZeznania && OnGetTerminRozliczenia && FCurrentForm) {
-        const platform::TDateTime termin = OnGetTerminRozliczenia(FCurrentForm);
-        const platform::TDateTime today = platform::DateOf(platform::GetClock().Now());
-        if (termin > 0 && platform::DateOf(termin) == today) {
-            const std::string text =
-                "Dzisiaj (" + platform::FormatDateTime("dddddd", today) +
-                ") mija termin składania dokumentu! W systemie e-Deklaracje za datę złożenia "
-                "zeznania uważa się datę wydania Urzędowego Potwierdzenia Odbioru.\n"
-                "Na wydanie \"UPO\" system e-Deklaracje ma 24 godziny. Może okazać się, że nie "
-                "zostanie wydane w terminie!\n"
-                "Proszę rozwazyć wysłanie Pocztą Polską papierowej wersji zeznania.\n\n"
-                "Czy wysłać dane do systemu e-Deklaracje?";
-            if (Box(text, "UWAGA!", ui::kMbYesNo | ui::kMbIconQuestion) == ui::MsgResult::No)
-                return;
-        }
-    }
+    if (!TestWarunkowPoczatkowych() || !DeadlineAccepted()) return;
     if (sender == "m_SendAllNoZ" || sender == "menu_WyslijWszystkieNoZ")
         SetBezPakietowZbiorczych(true);
-    if (sendAll) {
-        TFormulEntries all;
-        for (ui::TreeNode* node : ListBox1.AllNodes()) {
-            TFormulData* form = reinterpret_cast<TFormulData*>(node->data);
-            if (form->MDID().empty()) all.push_back({form->UserShortCaption(), form});
-        }
-        std::vector<std::pair<TFormulData*, std::string>> result;
-        TworzXMLe(true, all, result, nullptr, false);
-    } else {
-        FDataXSDXML->SetIsOrgValue(true);
-        if (FDataXSDXML->IsCreationXML()) {
-            FDataXSDXML->Terminate();
-            b_Wyslij.enabled = false;
-            b_WyslijMenu.enabled = false;
-            MenuTimer.SetEnabled(true);
-        } else {
-            TFormulData* form = SelectedForm();
-            FFormulList = {{form->UserShortCaption(), form}};
-            ZapiszDaneDlaORDZU(form);
-            std::vector<std::string> result;
-            TworzXML(true, FFormulList, false, result);
-            OdczytajDaneDlaORDZU(form);
-        }
-    }
+    if (sendAll)
+        TworzXMLe(true, false);
+    else
+        TworzXML(true, false);
     SetBezPakietowZbiorczych(false);
 }
 

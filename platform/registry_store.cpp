@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace qo::platform {
 
@@ -133,6 +134,11 @@ RegHandle RegistryStore::NewHandle(Hive hive, HiveDatabase::KeyId id, std::uint3
     return h;
 }
 
+void RegistryStore::SetOpenObserver(std::function<void(std::string_view subKey)> observer) {
+    std::lock_guard lock(mutex_);
+    openObserver_ = std::move(observer);
+}
+
 long RegistryStore::OpenKey(RegHandle parent, std::string_view subKey, std::uint32_t access,
                             RegHandle* out) {
     return OpenOrCreate(parent, subKey, access, out, false, nullptr);
@@ -146,6 +152,7 @@ long RegistryStore::CreateKey(RegHandle parent, std::string_view subKey, std::ui
 long RegistryStore::OpenOrCreate(RegHandle parent, std::string_view subKey, std::uint32_t access,
                                  RegHandle* out, bool create, bool* created) {
     std::lock_guard lock(mutex_);
+    if (openObserver_) openObserver_(subKey);
     if (created) *created = false;
     if (!out) return ERROR_INVALID_PARAMETER;
     *out = 0;

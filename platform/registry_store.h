@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -69,6 +70,10 @@ public:
                    std::uint32_t* type = nullptr, std::uint32_t* size = nullptr);
     long QueryInfoKey(RegHandle key, RegKeyInfoData* info);
 
+    // Told of every key opened or created from now on, by its path below the parent; lets a test
+    // see what a job reads. An empty function stops it.
+    void SetOpenObserver(std::function<void(std::string_view subKey)> observer);
+
 private:
     enum class Hive { User, Machine };
     struct Handle {
@@ -99,6 +104,7 @@ private:
     bool machineTried_ = false;
     std::map<RegHandle, Handle> handles_;
     RegHandle nextHandle_ = 0x1000;
+    std::function<void(std::string_view)> openObserver_;
 };
 
 }  // namespace qo::platform

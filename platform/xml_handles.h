@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include <libxml/hash.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
@@ -69,6 +70,21 @@ using XmlCharPtr = std::unique_ptr<xmlChar, XmlCharDeleter>;
 // network and no external entity or DTD is loaded.
 inline constexpr int kSafeXmlParseOptions = XML_PARSE_NONET;
 
+// What a refused document with entity declarations is told.
+inline constexpr const char* kDtdEntitiesRefused =
+    "Dokument XML deklaruje encje w DTD, a takich dokumentów biblioteka nie odczytuje";
+
+// Whether the document's own DTD declares entities. The library reads none: their text is
+// expanded wherever a node's content is read, so a small file can stand for gigabytes.
+inline bool DeclaresDtdEntities(const xmlDoc* doc) {
+    const xmlDtd* dtd = doc ? doc->intSubset : nullptr;
+    if (dtd == nullptr) return false;
+    const auto size = [](void* table) {
+        return table ? xmlHashSize(static_cast<xmlHashTable*>(table)) : 0;
+    };
+    return size(dtd->entities) > 0 || size(dtd->pentities) > 0;
+}
+
 // Casts between libxml2's unsigned strings and ordinary ones (both UTF-8).
 inline const xmlChar* ToXmlChar(const char* s) noexcept {
     return reinterpret_cast<const xmlChar*>(s);
@@ -115,6 +131,7 @@ public:
         return out;
     }
     void Clear() noexcept { errors_.clear(); }
+    void Add(std::string message) { errors_.push_back(std::move(message)); }
 
     // Usable as the structured handler of a schema parser or validation context.
     static void OnError(void* ctx, xmlError* error) {
@@ -135,12 +152,18 @@ private:
     void* prevGenericCtx_;
 };
 
-// Parses a document from memory with kSafeXmlParseOptions; errors go to `errors`.
+// Parses a document from memory with kSafeXmlParseOptions; errors go to `errors` (the
+// collector is active on this thread while it lives). A document whose DTD declares
+// entities is refused.
 inline XmlDocPtr ParseXmlMemory(std::string_view bytes, XmlErrorCollector& errors,
                                 const char* url = nullptr, int extraOptions = 0) {
-    (void)errors;  // the collector is active on this thread while it lives
-    return XmlDocPtr(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), url, nullptr,
-                                   kSafeXmlParseOptions | extraOptions));
+    XmlDocPtr doc(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), url, nullptr,
+                                kSafeXmlParseOptions | extraOptions));
+    if (DeclaresDtdEntities(doc.get())) {
+        errors.Add(kDtdEntitiesRefused);
+        doc.reset();
+    }
+    return doc;
 }
 
 }  // namespace qo::platform

@@ -12,18 +12,29 @@ std::string Key(std::string_view name) { return platform::AnsiUpperCase(name); }
 
 }  // namespace
 
-void TDigXList::AddDigX(std::string_view ID, std::string Stream) {
+void TDigXList::AddDigX(std::string_view ID, std::string Stream, std::filesystem::path Folder) {
     std::string key = Key(ID);
     auto at = std::upper_bound(FList.begin(), FList.end(), key,
                                [](const std::string& k, const Item& item) { return k < item.Key; });
-    FList.insert(at, Item{std::move(key), std::make_unique<std::string>(std::move(Stream))});
+    FList.insert(at, Item{std::move(key), std::make_unique<std::string>(std::move(Stream)),
+                          std::move(Folder)});
 }
 
-const std::string* TDigXList::DIGXByID(std::string_view ID) const {
+const TDigXList::Item* TDigXList::Find(std::string_view ID) const {
     const std::string key = Key(ID);
     auto at = std::lower_bound(FList.begin(), FList.end(), key,
                                [](const Item& item, const std::string& k) { return item.Key < k; });
-    return at != FList.end() && at->Key == key ? at->Stream.get() : nullptr;
+    return at != FList.end() && at->Key == key ? &*at : nullptr;
+}
+
+const std::string* TDigXList::DIGXByID(std::string_view ID) const {
+    const Item* item = Find(ID);
+    return item ? item->Stream.get() : nullptr;
+}
+
+std::filesystem::path TDigXList::FolderByID(std::string_view ID) const {
+    const Item* item = Find(ID);
+    return item ? item->Folder : std::filesystem::path();
 }
 
 int TVariantList::IndexOf(std::string_view Name, bool& Found) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,10 +16,13 @@ namespace qo::formmodel {
 // entry under a known identifier is kept but never found before the first.
 class TDigXList {
 public:
-    void AddDigX(std::string_view ID, std::string Stream);
+    // Folder, when given, is where the definition's file lies.
+    void AddDigX(std::string_view ID, std::string Stream, std::filesystem::path Folder = {});
     bool DigXExists(std::string_view ID) const { return DIGXByID(ID) != nullptr; }
     // The definition's bytes, or null.
     const std::string* DIGXByID(std::string_view ID) const;
+    // The folder of the definition's file; empty for one given as data or not registered.
+    std::filesystem::path FolderByID(std::string_view ID) const;
     void Clear() { FList.clear(); }
     int Count() const { return static_cast<int>(FList.size()); }
 
@@ -26,7 +30,9 @@ private:
     struct Item {
         std::string Key;  // upper-cased identifier
         std::unique_ptr<std::string> Stream;
+        std::filesystem::path Folder;
     };
+    const Item* Find(std::string_view ID) const;
     std::vector<Item> FList;  // sorted by Key, equal keys in order of adding
 };
 

@@ -1,5 +1,6 @@
 #include "formmodel/builder/declaration_builder.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -124,7 +125,8 @@ bool TDataXSDXML::AddDigX(const std::string& NameOrPath, const std::string& Data
         return true;
     }
     if (!IsFile(path)) return false;
-    FListaDigX->AddDigX(id, ReadWholeFile(path));
+    std::error_code ec;
+    FListaDigX->AddDigX(id, ReadWholeFile(path), std::filesystem::absolute(path, ec).parent_path());
     return true;
 }
 
@@ -132,8 +134,10 @@ void TDataXSDXML::LoadDigX(std::string name, TOrvikXSDXML& model) {
     if (name.size() >= 5 && platform::SameText(name.substr(name.size() - 5), ".DIGX"))
         name.resize(name.size() - 5);
     if (!FListaDigX) FListaDigX = std::make_unique<TDigXList>();
+    FDigXFolder.clear();
     const bool safe = IsSafeFileName(name);
     if (const std::string* stream = safe ? FListaDigX->DIGXByID(name) : nullptr) {
+        FDigXFolder = FListaDigX->FolderByID(name);
         model.LoadDigXFromStream(*stream);
         return;
     }
@@ -154,8 +158,9 @@ void TDataXSDXML::LoadDigX(std::string name, TOrvikXSDXML& model) {
             DoAddRaport("Czytanie pliku definicji: " + path.string());
             std::string stream = ReadWholeFile(path);
             const std::size_t size = stream.size();
+            FDigXFolder = folder;
             model.LoadDigXFromStream(stream);
-            FListaDigX->AddDigX(name, std::move(stream));
+            FListaDigX->AddDigX(name, std::move(stream), folder);
             DoAddRaport("Czytanie zakończone (wielkość pliku: " + std::to_string(size) + "B)");
             return;
         }
@@ -173,6 +178,20 @@ void TDataXSDXML::LoadDigX(std::string name, TOrvikXSDXML& model) {
     DoAddRaport("<b><font color=\"Red\">Błąd: Nie odnaleziono danych " + name +
                 ".DIGX.</font></b>");
     throw std::runtime_error("Nie odnaleziono danych " + name + ".DIGX.");
+}
+
+std::vector<std::filesystem::path> TDataXSDXML::IncludeFolders() const {
+    std::vector<std::filesystem::path> folders;
+    const auto add = [&folders](const std::filesystem::path& folder) {
+        if (!folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    };
+    add(FDigXFolder);
+    if (!FHostFolder.empty()) {
+        add(FHostFolder);
+        add(FHostFolder / "DigX");
+    }
+    return folders;
 }
 
 bool TDataXSDXML::Prepare(bool DopuscZbiorczy, bool Silent) {
@@ -201,6 +220,7 @@ bool TDataXSDXML::Prepare(bool DopuscZbiorczy, bool Silent) {
     FXSDXML->OnGetXSDStream = [this](void*, const std::string& URL) { return DoGetXSDStream(URL); };
     FXSDXML->SetUnboundedValue(300);
     FPasInterpreter = std::make_unique<TOrvikPasInterpreter>();
+    FPasInterpreter->SetLimits(FScriptLimits);
     FPasInterpreter->SetOnGetValue([](TOrvikPasInterpreter*, const std::string&, Variant&,
                                       TOrvikPasInterpreterArgs&, bool&) {});
     FPasInterpreter->SetMainObject(this);
@@ -217,8 +237,12 @@ bool TDataXSDXML::Prepare(bool DopuscZbiorczy, bool Silent) {
             DoAddRaport(e.what());
         else
             DoMessageBox(e.what(), "UWAGA!", mbb_Error, mbb_OK, mbr_Cancel);
+        // The run fails with its reason, not as a run that made nothing (a box without a handler
+        // has put it there already).
+        if (FListaBledowXML.IndexOf(e.what()) < 0) FListaBledowXML.Add(e.what());
         return false;
     }
+    FPasInterpreter->SetIncludeFolders(IncludeFolders());
     FPasInterpreter->PasLIB().Clear();
     if (FXSDXML->VersionDigx() > kMaxVersionDigx) {
         FListaBledowXML.Add("<b>Do przetwarzania danych wymagana jest nowsza wersja programu!</b>");
@@ -234,6 +258,8 @@ bool TDataXSDXML::Prepare(bool DopuscZbiorczy, bool Silent) {
         Variant ignored;
         FPasInterpreter->Run("Start", ignored);
         FPasInterpreter->Pas().Clear();
+        AddScriptErrorBlock("[Błędy interpretera skryptu w Start]",
+                            FPasInterpreter->PasLIB().Text());
         FPasInterpreter->Errors().Clear();
     }
     FLastMainFormulDataToXML = main;
@@ -249,7 +275,9 @@ void TCreateXML::Execute() {
         XSDXML->SetActive(true);
         XML = XSDXML->ValidateXSD(true, cuoAll);
         ReturnValue = 1;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // A model that cannot be built (its schema missing or unreadable) says why.
+        if (MainData) MainData->FListaBledowXML.Add(e.what());
         ReturnValue = -1;
     }
 }
@@ -306,6 +334,8 @@ bool TDataXSDXML::GenerateXML(bool DopuscZbiorczy, bool Silent, std::string& XML
         FCreateXML->MainData = this;
         FCreateXML->XSDXML = FXSDXML.get();
         FCreateXML->Execute();
+        // A schema that could not be read or walked leaves its reason with the run.
+        for (const std::string& error : FXSDXML->BuildErrors()) FListaBledowXML.Add(error);
         UserBreak = FCreateXML->Terminated;
         XML = DecodeCharacterReferences(FCreateXML->XML);
         XMLForUser = FXSDXML->LogicalXMLBody();

@@ -85,6 +85,16 @@ struct TCreateXML {
     void WyborZListyProc();
 };
 
+// One function of the builder's script vocabulary: the names it is registered under, its types
+// and what it does, in one place.
+struct TScriptFunction {
+    std::string Names;
+    platform::VarType Result;
+    std::vector<platform::VarType> Args;
+    TExternalGetFunction Get;
+    TExternalSetFunction Set;
+};
+
 // Joins one form of the form set, its DIGX definition with its scripts and the form model into
 // declaration XML with report lines and an error list.
 class TDataXSDXML : public ScriptMethodTable {
@@ -152,6 +162,10 @@ public:
     std::string ResAlias(const std::string& Alias) const;
     TKodyUS& KodUSXML(int Index) { return FKodUSXML[Index]; }
 
+    // Step budget and text size limit of every script run of the definitions.
+    const script::RunLimits& ScriptLimits() const { return FScriptLimits; }
+    void SetScriptLimits(const script::RunLimits& Value) { FScriptLimits = Value; }
+
     // The folder of the host executable, where definitions and schemas are looked for.
     const std::filesystem::path& HostFolder() const { return FHostFolder; }
     void SetHostFolder(const std::filesystem::path& Value) { FHostFolder = Value; }
@@ -165,6 +179,7 @@ public:
     void SetXsdFiles(std::unique_ptr<lib::tHTAFile> Value) { xsdFiles = std::move(Value); }
 
     const std::vector<TDialogFallback>& DialogFallbacks() const { return FDialogFallbacks; }
+    // The vocabulary as the builder's methods, each named by the names it is registered under.
     const std::vector<ScriptMethod>& ScriptMethods() const override;
 
     void DoAddRaport(const std::string& Text);
@@ -192,7 +207,12 @@ private:
     friend struct TCreateXML;
 
     void LoadDigX(std::string name, TOrvikXSDXML& model);
+    // Where include lines of the definition's scripts are looked for: the folder of the loaded
+    // definition, then the host folder and its "DigX" subfolder.
+    std::vector<std::filesystem::path> IncludeFolders() const;
     void RegisterVocabulary();
+    // The one table of the script vocabulary, bound to this builder.
+    std::vector<TScriptFunction> ScriptFunctions();
     platform::Variant ReadFieldValue(TFormulData* Form, const std::string& Number,
                                      std::uint16_t ATypeVar, bool& AUse);
     std::string RunScriptForType(const std::string& Body, std::uint16_t ATypeVar, bool Wrap,
@@ -237,7 +257,9 @@ private:
     bool FSilentMode = false;
     std::unique_ptr<TExportValuesRec> FExportValuesRec;
 
+    script::RunLimits FScriptLimits;
     std::filesystem::path FHostFolder;
+    std::filesystem::path FDigXFolder;  // of the definition last loaded, when it is a file
     TGlobalRec* FUsadr;
     TUPOLib* FUpoLib;
     bool FXsdFilesTried = false;

@@ -9,6 +9,7 @@
 #include "lib/message_boxes.h"
 #include "lib/str_replace.h"
 #include "platform/codepage.h"
+#include "platform/float_format.h"
 #include "platform/text_case.h"
 #include "platform/text_trim.h"
 
@@ -97,6 +98,12 @@ std::string LoadChar(std::string_view Pad, std::string_view Text, int Len) {
 }
 
 double Zaokraglij(double Value, double Magnitude, int Digits, bool Cut) {
+    // Only a finite magnitude of at least 0 has a decimal position; any other would never
+    // reach 1 below.
+    if (!std::isfinite(Magnitude) || Magnitude < 0) {
+        throw std::runtime_error("Zaokraglij - nieprawidłowy rząd wielkości: " +
+                                 platform::FloatToStr(Magnitude));
+    }
     int e = 0;
     double m = Magnitude;
     if (m == 0) {
@@ -222,9 +229,19 @@ void RegisterScriptTextFunctions(TOrvikPasInterpreter& In, TScriptInform Inform)
             v = FromChars(std::u32string_view(chars).substr(from - 1, count));
         },
         nullptr);
-    In.RegisterGlobalFunction(
+    In.RegisterFunction(
         "LoadChar", S, {S, S, I},
-        [](Variant& v, A& a) { v = LoadChar(Str(a, 0), Str(a, 1), a.Values[2].ToInt32()); },
+        [&In](Variant& v, A& a) {
+            const std::string pad = Str(a, 0), text = Str(a, 1);
+            const int length = a.Values[2].ToInt32();
+            // The padded text is measured before it is made.
+            if (!pad.empty() && length > 0) {
+                std::size_t first = 0;
+                platform::NextUtf8CodePoint(pad, first);
+                In.CheckTextSize(text.size() + static_cast<std::size_t>(length) * first);
+            }
+            v = LoadChar(pad, text, length);
+        },
         nullptr);
     In.RegisterGlobalFunction(
         "Zaokraglij", platform::varDouble,

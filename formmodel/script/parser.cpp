@@ -283,11 +283,14 @@ TypeRef Parser::ParseType() {
     if (Accept(Tok::KwArray)) {
         type.isArray = true;
         if (Accept(Tok::LBracket)) {
+            std::int64_t elements = 1;  // of all dimensions together, each made at once
             do {
                 std::int64_t low = ParseBound();
                 Expect(Tok::DotDot);
                 std::int64_t high = ParseBound();
                 if (high < low || high - low >= (1 << 20)) Fail("nieprawidłowy zakres tablicy");
+                elements *= high - low + 1;
+                if (elements > (1 << 20)) Fail("nieprawidłowy zakres tablicy");
                 type.bounds.emplace_back(low, high);
             } while (Accept(Tok::Comma));
             Expect(Tok::RBracket);

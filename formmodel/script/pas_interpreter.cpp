@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -58,8 +59,8 @@ std::string ParameterTypeName(VarType type) {
 
 TOrvikPasInterpreter::TOrvikPasInterpreter()
     : FExternalFunctionRegister(std::make_unique<TOrvikExternalFunctionRegister>()),
-      FPasInterpreter(std::make_unique<script::Program>(AsHost())),
-      FLibInterpreter(std::make_unique<script::Program>(AsHost())) {}
+      FPasInterpreter(std::make_unique<script::Program>(AsHost(), &FBudget)),
+      FLibInterpreter(std::make_unique<script::Program>(AsHost(), &FBudget)) {}
 
 TOrvikPasInterpreter::~TOrvikPasInterpreter() = default;
 
@@ -103,7 +104,10 @@ std::string TOrvikPasInterpreter::ExpandIncludes(const StringList& text) {
             std::string name = Trim(up.substr(p + 4, q - (p + 4)));
             std::vector<std::string> included;
             std::optional<std::filesystem::path> path;
-            if (!FIncludeFolder.empty()) path = platform::FindFileInFolder(FIncludeFolder, name);
+            for (const auto& folder : FIncludeFolders) {
+                if (!folder.empty()) path = platform::FindFileInFolder(folder, name);
+                if (path) break;
+            }
             if (!path || !ReadIncludeFile(*path, included)) {
                 AddErr("Nie odnalazłem pliku: " + name);
                 break;
@@ -150,7 +154,7 @@ void TOrvikPasInterpreter::PrepareUses(const script::Program& program) {
         if (!done) {
             throw script::CompileError(program.GetUnit()->name + ": nieznany moduł '" + name + "'");
         }
-        auto used = std::make_unique<script::Program>(AsHost());
+        auto used = std::make_unique<script::Program>(AsHost(), &FBudget);
         used->Compile(source, name);
         FUsedUnits.emplace(key, std::move(used));
         PrepareUses(*FUsedUnits.at(key));
@@ -159,6 +163,7 @@ void TOrvikPasInterpreter::PrepareUses(const script::Program& program) {
 
 void TOrvikPasInterpreter::Compile() {
     if (!Modified()) return;
+    if (FRunDepth == 0) FBudget.Reset();
     FUsedUnits.clear();
     if (ModifiedLib()) {
         if (!CompileUnit(*FLibInterpreter, FPasLib, kLibUnit)) {
@@ -172,6 +177,11 @@ void TOrvikPasInterpreter::Compile() {
 
 void TOrvikPasInterpreter::Run(const std::string& FunctionName, Variant& Result) {
     Result = Variant();
+    struct Depth {
+        int& depth;
+        ~Depth() { --depth; }
+    } depth{++FRunDepth};
+    if (FRunDepth == 1) FBudget.Reset();
     Compile();
     if (!FPasInterpreter->IsCompiled()) return;  // the compilation error is already reported
     try {
@@ -181,6 +191,9 @@ void TOrvikPasInterpreter::Run(const std::string& FunctionName, Variant& Result)
         Result = FPasInterpreter->Call(*f, noArgs);
     } catch (const script::SilentAbort&) {
         Result = Variant();
+    } catch (const std::bad_alloc&) {
+        Result = Variant();
+        AddErr("Wystąpił błąd: Zabrakło pamięci dla skryptu ");
     } catch (const std::exception& error) {
         Result = Variant();
         AddErr(std::string("Wystąpił błąd: ") + error.what() + " ");

@@ -69,10 +69,19 @@ public:
         return *FExternalFunctionRegister;
     }
 
-    // Folder that include lines are resolved in (the definition's folder, or one the owner
-    // chooses); without one no include file is found.
-    const std::filesystem::path& IncludeFolder() const { return FIncludeFolder; }
-    void SetIncludeFolder(const std::filesystem::path& Value) { FIncludeFolder = Value; }
+    // Folders that include lines are resolved in, the first holding the file winning (the
+    // definition's folder, then the others the owner chooses); without any no include file is
+    // found, and a name never reaches outside them.
+    const std::vector<std::filesystem::path>& IncludeFolders() const { return FIncludeFolders; }
+    void SetIncludeFolders(std::vector<std::filesystem::path> Value) {
+        FIncludeFolders = std::move(Value);
+    }
+
+    // Step budget and text size limit of each run (generous defaults; owners may set others).
+    const script::RunLimits& Limits() const { return FBudget.Limits; }
+    void SetLimits(const script::RunLimits& Value) { FBudget.Limits = Value; }
+    // For functions that would make a text of that many bytes: ends the run past the limit.
+    void CheckTextSize(std::size_t Bytes) const { FBudget.CheckTextSize(Bytes); }
 
     void SetOnGetValue(TOrvikPasInterpreterGetValueEvent Value) { FOnGetValue = std::move(Value); }
     void SetOnSetValue(TOrvikPasInterpreterSetValueEvent Value) { FOnSetValue = std::move(Value); }
@@ -125,6 +134,8 @@ private:
 
     platform::StringList FErrors;
     ScriptMethodTable* FMainObject = nullptr;
+    script::RunBudget FBudget;
+    int FRunDepth = 0;  // a run started from inside a run shares its budget
     std::unique_ptr<TOrvikExternalFunctionRegister> FExternalFunctionRegister;
     std::unique_ptr<script::Program> FPasInterpreter;
     std::unique_ptr<script::Program> FLibInterpreter;
@@ -135,7 +146,7 @@ private:
     platform::StringList FPasLib;
     std::string FPasLibOld;
     std::string FPasOld;
-    std::filesystem::path FIncludeFolder;
+    std::vector<std::filesystem::path> FIncludeFolders;
     // Argument blocks reused across calls, one per level of calls nested inside a function.
     std::vector<std::unique_ptr<TOrvikPasInterpreterArgs>> FArgsPool;
     std::size_t FArgsInUse = 0;

@@ -1,6 +1,8 @@
 #include "formmodel/script/program.h"
 
 #include <exception>
+#include <new>
+#include <string>
 #include <utility>
 
 #include "formmodel/script/parser.h"
@@ -54,9 +56,20 @@ Variant DefaultValue(const TypeRef& type) {
     return Variant().AsType(vt);
 }
 
+void RunBudget::StepsExceeded() const {
+    throw LimitExceeded("Skrypt przekroczył dopuszczalną liczbę kroków (" +
+                        std::to_string(Limits.MaxSteps) + ") i został przerwany");
+}
+
+void RunBudget::TextExceeded() const {
+    throw LimitExceeded("Tekst w skrypcie przekroczył dopuszczalną wielkość (" +
+                        std::to_string(Limits.MaxTextBytes) + " B)");
+}
+
 class Program::DepthGuard {
 public:
     explicit DepthGuard(Program& program) : program_(program) {
+        program_.Step();
         if (++program_.depth_ > kMaxRunDepth) {
             --program_.depth_;
             throw RuntimeError("Przekroczono dopuszczalną głębokość zagnieżdżenia wywołań");
@@ -188,6 +201,7 @@ Variant Program::Call(const Function& function, std::vector<Variant>& args) {
 void Program::Store(Variant& slot, TypeKind kind, Variant value) {
     VarType vt = VarTypeOf(kind);
     if (vt != platform::varVariant && value.Type() != vt) value = value.AsType(vt);
+    CheckText(value);
     slot = std::move(value);
 }
 
@@ -245,7 +259,11 @@ Variant Program::EvalChain(const Expr& e, Frame* frame) {
             ((op == Op::And && acc.RawInteger() == 0) || (op == Op::Or && acc.RawInteger() != 0))) {
             continue;
         }
-        acc = platform::VarOp(VariantOpOf(op), acc, Eval(*e.args[i + 1], frame));
+        Variant right = Eval(*e.args[i + 1], frame);
+        // A joined text is measured before it is made.
+        if (budget_ != nullptr && op == Op::Add && acc.IsString() && right.IsString())
+            budget_->CheckTextSize(acc.RawString().size() + right.RawString().size());
+        acc = platform::VarOp(VariantOpOf(op), acc, right);
     }
     return acc;
 }
@@ -260,7 +278,10 @@ std::vector<Variant> Program::EvalArgs(const Expr& e, Frame* frame) {
 Variant Program::EvalExternal(const Expr& e, Frame* frame) {
     std::vector<Variant> args = EvalArgs(e, frame);
     Variant value;
-    if (host_ != nullptr && host_->GetValue(*this, e, args, value)) return value;
+    if (host_ != nullptr && host_->GetValue(*this, e, args, value)) {
+        CheckText(value);
+        return value;
+    }
     if (e.function != nullptr) return CallOwn(e, args, frame);
     throw RuntimeError("Nieznany identyfikator: " + e.name);
 }
@@ -322,7 +343,10 @@ void Program::Assign(const Expr& target, Variant value, Frame* frame) {
                 std::string text = container.RawString();
                 std::size_t begin = 0, end = 0;
                 if (!CharacterBytes(text, indices[0].ToInt64(), begin, end)) IndexOutOfRange();
-                text.replace(begin, end - begin, value.ToString());
+                const std::string part = value.ToString();
+                if (budget_ != nullptr)
+                    budget_->CheckTextSize(text.size() - (end - begin) + part.size());
+                text.replace(begin, end - begin, part);
                 container = Variant(std::move(text));
                 return;
             }
@@ -384,6 +408,7 @@ Program::Flow Program::Exec(const Stmt* s, Frame& frame) {
             return ExecFor(*s, frame);
         case StmtKind::While:
             while (Truth(*s->value, frame)) {
+                Step();
                 Flow flow = Exec(s->loopBody.get(), frame);
                 if (flow == Flow::Break) break;
                 if (flow == Flow::Exit) return flow;
@@ -391,6 +416,7 @@ Program::Flow Program::Exec(const Stmt* s, Frame& frame) {
             return Flow::Normal;
         case StmtKind::Repeat:
             do {
+                Step();
                 Flow flow = ExecList(s->body, frame);
                 if (flow == Flow::Break) break;
                 if (flow == Flow::Exit) return flow;
@@ -429,6 +455,7 @@ Program::Flow Program::ExecFor(const Stmt& s, Frame& frame) {
             *s.target,
             i >= INT32_MIN && i <= INT32_MAX ? Variant(static_cast<std::int32_t>(i)) : Variant(i),
             &frame);
+        Step();
         Flow flow = Exec(s.loopBody.get(), frame);
         if (flow == Flow::Break) break;
         if (flow == Flow::Exit) return flow;
@@ -440,6 +467,10 @@ Program::Flow Program::ExecTryExcept(const Stmt& s, Frame& frame) {
     try {
         return ExecList(s.body, frame);
     } catch (const SilentAbort&) {
+        throw;
+    } catch (const LimitExceeded&) {
+        throw;
+    } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& error) {
         // The handler runs inside the catch so that a bare `raise` re-raises this error.

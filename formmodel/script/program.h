@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +15,38 @@ namespace qo::formmodel::script {
 // Deepest recursion of evaluation (nested calls, expressions and statements together) one program
 // allows at run time before it stops the script with an error instead of exhausting the stack.
 inline constexpr int kMaxRunDepth = 1000;
+
+// Limits of one script run. They hold across the units a run calls into, so that neither an
+// endless loop nor a text that keeps doubling can take the host with it.
+struct RunLimits {
+    std::uint64_t MaxSteps = 100'000'000;
+    std::size_t MaxTextBytes = std::size_t{256} << 20;
+};
+
+// The steps taken by the run under way, counted against its limits.
+class RunBudget {
+public:
+    RunLimits Limits;
+
+    void Reset() { steps_ = 0; }
+    // One statement, expression or loop turn; throws LimitExceeded past the budget.
+    void Step() {
+        if (++steps_ > Limits.MaxSteps) StepsExceeded();
+    }
+    // Throws LimitExceeded when a text of that many bytes would pass the limit.
+    void CheckTextSize(std::size_t bytes) const {
+        if (bytes > Limits.MaxTextBytes) TextExceeded();
+    }
+    void CheckText(const platform::Variant& value) const {
+        if (value.IsString()) CheckTextSize(value.RawString().size());
+    }
+
+private:
+    [[noreturn]] void StepsExceeded() const;
+    [[noreturn]] void TextExceeded() const;
+
+    std::uint64_t steps_ = 0;
+};
 
 class Program;
 
@@ -31,7 +65,9 @@ public:
 // One compiled unit with its global state, run by walking its syntax tree.
 class Program {
 public:
-    explicit Program(ScriptHost* host = nullptr) : host_(host) {}
+    // Without a budget a run has no limits.
+    explicit Program(ScriptHost* host = nullptr, RunBudget* budget = nullptr)
+        : host_(host), budget_(budget) {}
 
     // Parses `source` and sets up the unit's globals; the previous unit is discarded first, also
     // when the new one fails (CompileError).
@@ -73,7 +109,15 @@ private:
     platform::Variant& SlotOf(const Expr& e, Frame* frame);
     TypeKind SlotKind(const Expr& e, const Frame* frame) const;
 
+    void Step() {
+        if (budget_ != nullptr) budget_->Step();
+    }
+    void CheckText(const platform::Variant& value) const {
+        if (budget_ != nullptr) budget_->CheckText(value);
+    }
+
     ScriptHost* host_;
+    RunBudget* budget_;
     std::unique_ptr<Unit> unit_;
     std::vector<platform::Variant> globals_;
     int depth_ = 0;

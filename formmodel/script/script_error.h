@@ -17,6 +17,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A run went past its step budget or its text size limit. A script's own try/except does not
+// catch it: the run ends.
+class LimitExceeded : public RuntimeError {
+public:
+    using RuntimeError::RuntimeError;
+};
+
 // Ends a run without a message of its own (the caller has already recorded why), like Abort.
 class SilentAbort : public std::runtime_error {
 public:

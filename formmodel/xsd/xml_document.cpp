@@ -11,6 +11,8 @@ namespace {
 
 platform::XmlDocPtr ParseOrThrow(xmlDoc* parsed, const platform::XmlErrorCollector& errors) {
     platform::XmlDocPtr doc(parsed);
+    if (platform::DeclaresDtdEntities(doc.get()))
+        throw std::runtime_error(platform::kDtdEntitiesRefused);
     if (!doc || xmlDocGetRootElement(doc.get()) == nullptr) {
         throw std::runtime_error(errors.Empty() ? "Dokument XML jest pusty lub nieczytelny"
                                                 : errors.Text());

@@ -10,7 +10,8 @@
 namespace qo::formmodel {
 
 // An XML document of the form model: parsed without network access or entity
-// loading; a parse failure throws std::runtime_error with libxml2's messages.
+// loading; a parse failure, or a DTD that declares entities, throws std::runtime_error
+// with libxml2's messages.
 class TXMLDocument {
 public:
     TXMLDocument() = default;

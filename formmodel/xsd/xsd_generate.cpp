@@ -270,6 +270,13 @@ void TNodeGeneration::WriteAttributes(xmlNode* node, int n, int i) {
             text = platform::VarToStr(value, FUnit.PrivateFormatSettings);
             if (attribute->FType == TXSDType::txsdBoolean) text = platform::AnsiLowerCase(text);
         }
+        if (const auto removed = RemoveNonXmlChars(text); !removed.empty()) {
+            AddErrorLineOnce(FNode,
+                             "Nazwa: " + attribute->FName + ", Wartość: " + text +
+                                 ", Nr Wywołania: " + std::to_string(i) +
+                                 " Komunikat: " + NonXmlCharsMessage(removed) + ".",
+                             attribute->FName, i);
+        }
         if (!attribute->FUse && text.empty()) continue;
         // Markup characters go in as references, so the document stays well formed after the
         // builder decodes one level of references; a double quote becomes a numeric reference

@@ -5,6 +5,7 @@
 
 #include "formmodel/xsd/orvik_xsd_xml.h"
 #include "formmodel/xsd/xsd_nodes.h"
+#include "lib/text_utils.h"
 #include "platform/text_case.h"
 
 namespace qo::formmodel {
@@ -20,11 +21,6 @@ std::size_t LowerBound(const std::vector<TXSDStringList::Entry>& entries, std::s
                                    return AnsiCompareText(e.Key, k) < 0;
                                });
     return static_cast<std::size_t>(it - entries.begin());
-}
-
-std::string_view NamePart(std::string_view line) {
-    const auto eq = line.find('=');
-    return eq == std::string_view::npos ? std::string_view() : line.substr(0, eq);
 }
 
 }  // namespace
@@ -66,13 +62,14 @@ int TXSDStringList::IndexOf(std::string_view Key) const {
 int TXSDStringList::IndexOfName(std::string_view Name) const {
     for (std::size_t i = 0; i < FEntries.size(); ++i) {
         const std::string_view line = FEntries[i].Key;
-        if (line.find('=') != std::string_view::npos && AnsiCompareText(NamePart(line), Name) == 0)
+        if (line.find('=') != std::string_view::npos &&
+            AnsiCompareText(lib::NameOf(line), Name) == 0)
             return static_cast<int>(i);
     }
     return -1;
 }
 
-std::string TXSDStringList::Names(int index) const { return std::string(NamePart(Strings(index))); }
+std::string TXSDStringList::Names(int index) const { return lib::NameOf(Strings(index)); }
 
 std::string TXSDStringList::ValueFromIndex(int index) const {
     const std::string& line = Strings(index);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formmodel/xml_text_helpers.h"
+#include "formmodel/xsd/xsd_lexical.h"
 #include "formmodel/xsd/xsd_nodes.h"
 #include "formmodel/xsd/xsd_unique_check.h"
 #include "formmodel/xsd/xsd_unit_state.h"
@@ -113,7 +114,10 @@ public:
     void Run(std::string& text);
 
 private:
-    void Error(const std::string& message) { AddValueErrorLine(FSite, message, FValue); }
+    void Error(const std::string& message) {
+        ++FErrorCount;
+        AddValueErrorLine(FSite, message, FValue);
+    }
     std::string DefaultText() const;
     bool CheckFixed();
     bool CheckSingleEnumeration();
@@ -132,6 +136,7 @@ private:
     TXSDClass& FNode;
     Variant& FValue;
     std::string FTypeText;
+    int FErrorCount = 0;
 };
 
 std::string TValueCheck::DefaultText() const {
@@ -375,9 +380,15 @@ void TValueCheck::CheckYearOrMonth(bool year) {
             const std::int64_t b = FNode.FMinInclusive.ToInt64();
             if (v < b) Error(earlier + std::to_string(b - 1) + unit);
         }
+        // XML Schema writes a year in four digits at least and has no year 0; a month is
+        // one of twelve.
         if (year) {
-            FTypeText = std::to_string(v);
+            if (v == 0) Error("Rok musi być podany");
+            std::string digits = std::to_string(v < 0 ? -v : v);
+            if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
+            FTypeText = (v < 0 ? "-" : "") + digits;
         } else {
+            if (v < 1 || v > 12) Error("Miesiąc musi być liczbą od 1 do 12");
             const std::string mm = std::to_string(v);
             FTypeText = "--" + (mm.size() < 2 ? "0" + mm : mm);
         }
@@ -401,6 +412,7 @@ void TValueCheck::CheckInteger() {
                 case varShortInt:
                 case varSmallint:
                 case varByte:
+                case varWord:  // what an unsignedShort element asks for
                 case varLongWord:
                     break;
                 default:
@@ -556,7 +568,9 @@ void TValueCheck::CheckEnumeration() {
 
 void TValueCheck::Run(std::string& text) {
     const std::string defaultText = DefaultText();
-    text = defaultText;
+    // Escaped on every path: the builder decodes one level of references, so markup written
+    // plainly would leave the declaration not well formed.
+    text = EscapeXMLText(defaultText);
     if (CheckFixed() || CheckSingleEnumeration()) return;
     if (FValue.IsNull()) {
         CheckNull();
@@ -581,6 +595,9 @@ void TValueCheck::Run(std::string& text) {
         Error("Niezaimplementowany typ danej");
         FTypeText = defaultText;
     }
+    // A text the checks let through must still be one the schema reads.
+    if (FErrorCount == 0 && !FTypeText.empty() && !IsXSDLexicalForm(t, FTypeText))
+        Error("Tekst " + FTypeText + " nie jest poprawną wartością typu xs:" + XSDTypeName(t));
     CheckEnumeration();
     if (FNode.FRestriction) {
         text = FNode.FRestriction->FWhiteSpaces == ws_collapse ? Trim(FTypeText) : FTypeText;
@@ -602,6 +619,16 @@ void ValidateElementValue(const TValueSite& Site, Variant& Value, std::string& T
             "Wystąpił błąd w kodzie programu: W ValidateElementValue parametr AElement=nil");
     }
     TValueCheck(Site, Value).Run(Text);
+    // Such characters would leave the declaration not well formed: they are left out and named.
+    const std::vector<std::string> removed = RemoveNonXmlChars(Text);
+    if (removed.empty()) return;
+    Variant shown = Value;
+    if (shown.IsString()) {
+        std::string text = shown.RawString();
+        RemoveNonXmlChars(text);
+        shown = Variant(std::move(text));
+    }
+    AddValueErrorLine(Site, NonXmlCharsMessage(removed), shown);
 }
 
 void AddValueErrorLine(const TValueSite& Site, const std::string& Message, const Variant& Value) {

@@ -48,12 +48,18 @@ void Dispatcher::Invoke(std::function<void()> job) {
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> finished = done->get_future();
     Post([job = std::move(job), done] {
+        // The handler ends before the worker is woken, so the worker holds the only reference
+        // to the exception when it rethrows it.
+        std::exception_ptr error;
         try {
             job();
-            done->set_value();
         } catch (...) {
-            done->set_exception(std::current_exception());
+            error = std::current_exception();
         }
+        if (error)
+            done->set_exception(std::move(error));
+        else
+            done->set_value();
     });
     finished.get();
 }

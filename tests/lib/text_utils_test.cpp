@@ -33,6 +33,10 @@ TEST(TextUtils, NameAndValueParts) {
     EXPECT_EQ(GetNamePart("bez"), "bez");
     EXPECT_EQ(GetValuePart("bez"), "");
     EXPECT_EQ(GetNamePart("=x"), "");
+    // A string list's name of a line without "=" is empty.
+    EXPECT_EQ(NameOf("Klucz=a=b"), "Klucz");
+    EXPECT_EQ(NameOf("bez"), "");
+    EXPECT_EQ(Quoted("ZZ-1"), "\"ZZ-1\"");
 }
 
 TEST(TextUtils, UrlBookmarks) {

@@ -7,29 +7,11 @@
 #include <unistd.h>
 
 #include "QendroOrvikLib.h"
+#include "tests/support/c_host_checks.h"
 
-static int failures = 0;
-#define CHECK(cond, what)                                                               \
-    do {                                                                                \
-        if (!(cond)) {                                                                  \
-            fprintf(stderr, "%s:%d: %s failed: %s\n", __FILE__, __LINE__, what, #cond); \
-            ++failures;                                                                 \
-        }                                                                               \
-    } while (0)
-
-static void* lib;
 static QO_BSTR (*pAlloc)(const char16_t*, uint32_t);
 static void (*pFree)(QO_BSTR);
 static uint32_t (*pLen)(QO_BSTR);
-
-static void* Sym(const char* name) {
-    void* p = dlsym(lib, name);
-    if (!p) {
-        fprintf(stderr, "missing export %s\n", name);
-        ++failures;
-    }
-    return p;
-}
 
 /* UTF-8 to a new BSTR, and a BSTR to a new UTF-8 buffer (both simple, BMP only). */
 static QO_BSTR B(const char* s) {

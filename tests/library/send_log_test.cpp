@@ -129,6 +129,8 @@ TEST(SendLogTest, IndentAndDetailReport) {
     EXPECT_EQ(IndentXMLForDisplay("<?xml v?>\r\n<a><b>t</b><c/></a>"),
               "<?xml v?>\r\n<a>\r\n  <b>t</b>\r\n  <c/>\r\n</a>\r\n");
     EXPECT_EQ(DecodeReplyText("&lt;x&gt;&#261;&#x17C;&amp;&nbsp;&"), "<x>ąż&&nbsp;&");
+    EXPECT_EQ(EscapeForHtml("<P>A & B</P>\r\nx\ny"),
+              "&lt;P&gt;A&nbsp;&amp;&nbsp;B&lt;/P&gt;<br>x<br>y");
     TLogRow row;
     row.CzyKorekta = -1;
     const std::string report = LogRowDetailReport(row);

@@ -14,8 +14,12 @@ TEST(XmlHandles, ParsesSafelyAndCollectsErrors) {
     const Case cases[] = {
         {"well formed", "<a><b>x</b></a>", true},
         {"unclosed", "<a><b></a>", false},
-        // An external entity must not be read: the document parses, the entity stays empty.
-        {"external entity", "<!DOCTYPE a [<!ENTITY e SYSTEM \"/etc/hostname\">]><a>&e;</a>", true},
+        {"doctype without declarations", "<!DOCTYPE a><a>x</a>", true},
+        // Documents that declare entities are refused, before any of them is read.
+        {"external entity", "<!DOCTYPE a [<!ENTITY e SYSTEM \"/etc/hostname\">]><a>&e;</a>", false},
+        {"internal entity", "<!DOCTYPE a [<!ENTITY e \"xx\">]><a>&e;&e;</a>", false},
+        {"parameter entity", "<!DOCTYPE a [<!ENTITY % p \"\">]><a/>", false},
+        {"entity declared, never used", "<!DOCTYPE a [<!ENTITY e \"x\">]><a/>", false},
     };
     for (const auto& c : cases) {
         XmlErrorCollector errors;

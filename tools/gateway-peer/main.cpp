@@ -17,13 +17,14 @@
 
 #include <httplib.h>
 
+#include "tools/cli/cli.h"
 #include "tools/gateway-peer/peer_certificates.h"
 #include "tools/gateway-peer/peer_script.h"
 #include "tools/gateway-peer/peer_service.h"
 
 namespace {
 
-constexpr int kDone = 0, kFailed = 1, kUsage = 2, kFileError = 3;
+using namespace qo::tools;
 
 const char kUsageText[] =
     "Użycie: gateway-peer [opcje]\n"
@@ -50,14 +51,7 @@ const char kUsageText[] =
     "zaufanych (folder Root), jest w pliku FOLDER/ca.pem. Bramka kończy pracę po sygnale\n"
     "SIGINT lub SIGTERM.\n"
     "Kody wyjścia: 0 zakończono, 1 błąd pracy, 2 złe wywołanie, 3 błąd odczytu lub zapisu pliku.\n";
-
-struct Options {
-    std::filesystem::path dir;
-    int port = 0;
-    std::filesystem::path script;
-    std::filesystem::path authSchema;
-    int idleSeconds = 600;
-};
+const ToolInfo kTool{"gateway-peer", kUsageText};
 
 std::filesystem::path DefaultDir() {
     const char* cache = secure_getenv("XDG_CACHE_HOME");
@@ -79,84 +73,53 @@ bool ReadNumber(const std::string& text, int lo, int hi, int& out) {
     }
 }
 
-int ParseOptions(int argc, char** argv, Options& o) {
-    o.dir = DefaultDir();
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--help") {
-            std::cout << kUsageText;
-            return kDone;
-        }
-        if (a == "--version") {
-            std::cout << "gateway-peer 1.0\n";
-            return kDone;
-        }
-        bool takesValue = a == "--dir" || a == "--port" || a == "--script" ||
-                          a == "--auth-schema" || a == "--idle";
-        if (!takesValue) {
-            std::cerr << "gateway-peer: nieznana opcja \"" << a
-                      << "\". Opcje pokazuje: gateway-peer --help\n";
-            return kUsage;
-        }
-        if (i + 1 >= argc) {
-            std::cerr << "gateway-peer: opcja " << a << " wymaga wartości.\n";
-            return kUsage;
-        }
-        std::string v = argv[++i];
-        if (a == "--dir") o.dir = v;
-        if (a == "--script") o.script = v;
-        if (a == "--auth-schema") o.authSchema = v;
-        if ((a == "--port" && !ReadNumber(v, 0, 65535, o.port)) ||
-            (a == "--idle" && !ReadNumber(v, 0, 86400 * 365, o.idleSeconds))) {
-            std::cerr << "gateway-peer: \"" << v << "\" nie jest poprawną wartością opcji " << a
-                      << ".\n";
-            return kUsage;
-        }
-    }
-    return -1;
-}
-
-bool ReadFile(const std::filesystem::path& path, std::string& out) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return false;
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return static_cast<bool>(in);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options options;
-    if (int rc = ParseOptions(argc, argv, options); rc >= 0) return rc;
+    int rc = kDone;
+    if (StandardOption(kTool, argc, argv, rc)) return rc;
+    ParsedArgs args;
+    if (!ParseArgs(kTool, argc, argv, 1,
+                   {{"--dir", true},
+                    {"--port", true},
+                    {"--script", true},
+                    {"--auth-schema", true},
+                    {"--idle", true}},
+                   args, rc))
+        return rc;
+    if (!args.positional.empty())
+        return UsageError(kTool, "nieoczekiwany argument \"" + args.positional[0] + "\"");
+    std::filesystem::path dir =
+        args.Has("--dir") ? std::filesystem::path(args.Value("--dir")) : DefaultDir();
+    int port = 0, idleSeconds = 600;
+    if (args.Has("--port") && !ReadNumber(args.Value("--port"), 0, 65535, port))
+        return UsageError(kTool,
+                          "\"" + args.Value("--port") + "\" nie jest poprawnym numerem portu");
+    if (args.Has("--idle") && !ReadNumber(args.Value("--idle"), 0, 86400 * 365, idleSeconds))
+        return UsageError(kTool,
+                          "\"" + args.Value("--idle") + "\" nie jest poprawną liczbą sekund");
 
     qo::peer::ScriptRules rules;
-    if (!options.script.empty()) {
+    if (args.Has("--script")) {
         std::string text;
-        if (!ReadFile(options.script, text)) {
-            std::cerr << "gateway-peer: nie można odczytać pliku reguł " << options.script << ".\n";
-            return kFileError;
-        }
+        if (!ReadUserFile(kTool, args.Value("--script"), text, true)) return kFileError;
         try {
             rules = qo::peer::ParseScript(text);
         } catch (const std::exception& e) {
-            std::cerr << "gateway-peer: plik reguł " << options.script << ", " << e.what() << ".\n";
-            return kUsage;
+            return UsageError(kTool, "plik reguł " + args.Value("--script") + ", " + e.what());
         }
     }
-    if (!options.authSchema.empty() && !std::filesystem::is_regular_file(options.authSchema)) {
-        std::cerr << "gateway-peer: nie ma pliku schematu " << options.authSchema << ".\n";
-        return kFileError;
+    std::filesystem::path authSchema = args.Value("--auth-schema");
+    if (!authSchema.empty()) {
+        std::string bytes;
+        if (!ReadUserFile(kTool, authSchema, bytes)) return kFileError;
     }
 
     qo::peer::PeerCertificates certs;
     try {
-        certs = qo::peer::EnsureCertificates(options.dir);
+        certs = qo::peer::EnsureCertificates(dir);
     } catch (const std::exception& e) {
-        std::cerr << "gateway-peer: " << e.what() << ".\n";
-        return kFileError;
+        return Fail(kTool, e.what(), kFileError);
     }
 
     // Signals are taken by one thread, so a stop never runs inside a handler.
@@ -168,12 +131,13 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
 
     qo::peer::PeerScript script(std::move(rules));
-    qo::peer::GatewayService service(options.dir, script, options.authSchema);
+    qo::peer::GatewayService service(dir, script, authSchema);
     httplib::SSLServer server(certs.serverCertificate.c_str(), certs.serverKey.c_str());
     if (!server.is_valid()) {
-        std::cerr << "gateway-peer: nie można uruchomić serwera TLS z certyfikatem "
-                  << certs.serverCertificate << ".\n";
-        return kFailed;
+        return Fail(
+            kTool,
+            "nie można uruchomić serwera TLS z certyfikatem " + certs.serverCertificate.string(),
+            kJobFailed);
     }
     server.new_task_queue = [] { return new httplib::ThreadPool(32); };
 
@@ -193,15 +157,15 @@ int main(int argc, char** argv) {
         res.set_content(reply.body, reply.contentType.c_str());
     });
 
-    int port = options.port == 0
-                   ? server.bind_to_any_port("127.0.0.1")
-                   : (server.bind_to_port("127.0.0.1", options.port) ? options.port : -1);
-    if (port <= 0) {
-        std::cerr << "gateway-peer: nie można nasłuchiwać na 127.0.0.1"
-                  << (options.port ? ":" + std::to_string(options.port) : std::string()) << ".\n";
-        return kFailed;
-    }
-    std::ofstream(options.dir / "port") << port << '\n';
+    const int wanted = port;
+    port = wanted == 0 ? server.bind_to_any_port("127.0.0.1")
+                       : (server.bind_to_port("127.0.0.1", wanted) ? wanted : -1);
+    if (port <= 0)
+        return Fail(kTool,
+                    "nie można nasłuchiwać na 127.0.0.1" +
+                        (wanted ? ":" + std::to_string(wanted) : std::string()),
+                    kJobFailed);
+    std::ofstream(dir / "port") << port << '\n';
     std::cout << port << std::endl;
     std::cerr << "gateway-peer: nasłuchuję na https://127.0.0.1:" << port
               << "/uslugi/dokumenty; certyfikat urzędu: " << certs.caCertificate.string() << "\n";
@@ -224,8 +188,7 @@ int main(int argc, char** argv) {
             auto since = std::chrono::steady_clock::now() -
                          std::chrono::steady_clock::time_point(
                              std::chrono::steady_clock::duration(lastRequest.load()));
-            if (options.idleSeconds > 0 && since > std::chrono::seconds(options.idleSeconds))
-                stopping = true;
+            if (idleSeconds > 0 && since > std::chrono::seconds(idleSeconds)) stopping = true;
         }
         server.stop();
     });
@@ -236,5 +199,5 @@ int main(int argc, char** argv) {
         stopCv.notify_all();
     }
     idle.join();
-    return listened ? kDone : kFailed;
+    return listened ? kDone : kJobFailed;
 }

@@ -71,6 +71,34 @@ TEST(BuilderVocabulary, FieldFunctions) {
     sub.Notification(&b.form);
 }
 
+// Tekst and TekstEx upper-case by the form that holds the field, whichever form is current.
+TEST(BuilderVocabulary, TextCaseFollowsTheFieldsForm) {
+    struct Case {
+        const char* name;
+        bool mainUpper, subUpper;
+        const char* script;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"attached form upper, main not", false, true, "TekstEx('ZAL', 1)", "ŻÓŁW"},
+        {"main form upper, attached not", true, false, "TekstEx('ZAL', 1)", "żółw"},
+        {"main form upper, own field", true, false, "Tekst(1)", "KOT"},
+        {"main form by its alias", false, true, "TekstEx('PIT-11', 1)", "kot"},
+    };
+    for (const auto& c : cases) {
+        test::PreparedBuilder b;
+        TFormulData sub;
+        sub.SetAliasSymbol("ZAL");
+        ASSERT_GE(b.form.AddSubData(&sub), 0);
+        b.form.SetUpperCaseDoc(c.mainUpper);
+        sub.SetUpperCaseDoc(c.subUpper);
+        b.form.GetField_("1", "").SetValueVisible("kot");
+        sub.GetField_("1", "").SetValueVisible("żółw");
+        EXPECT_EQ(b.Text(c.script), c.expected) << c.name;
+        sub.Notification(&b.form);
+    }
+}
+
 TEST(BuilderVocabulary, FormAndGenerationFunctions) {
     test::PreparedBuilder b;
     TFormulData first, second;

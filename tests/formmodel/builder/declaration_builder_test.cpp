@@ -105,6 +105,56 @@ TEST(DeclarationBuilder, DefinitionLookupOrder) {
     }
 }
 
+// Include lines of a definition's scripts are found beside the definition, then in the other
+// definition folders, and never outside them.
+TEST(DeclarationBuilder, IncludesResolveInTheDefinitionFolders) {
+    const std::string common = "function Stawka: Integer; begin Result := 19 end;";
+    const auto digx = [](const std::string& name) {
+        return test::MinimalDigx("{$I " + name +
+                                 "}\nprocedure Start; begin Eksport('STAWKA') := Stawka end;");
+    };
+    struct Case {
+        const char* name;
+        const char* definitionAt;  // under the host folder; "" registered as data, "*" elsewhere
+        const char* includeAt;     // where the include file lies ("*": beside the elsewhere one)
+        const char* includeName;
+        bool found;
+    };
+    const Case cases[] = {
+        {"beside a definition in DigX", "DigX/PIT11_29.DIGX", "DigX/WSPOLNE.PAS", "wspolne.pas",
+         true},
+        {"host folder for a definition in DigX", "DigX/PIT11_29.DIGX", "WSPOLNE.PAS", "WSPOLNE.PAS",
+         true},
+        {"DigX folder for a definition in the host folder", "PIT11_29.DIGX", "DigX/WSPOLNE.PAS",
+         "WSPOLNE.PAS", true},
+        {"beside a definition registered from its file", "*", "*", "WSPOLNE.PAS", true},
+        {"host folder for a definition given as data", "", "WSPOLNE.PAS", "WSPOLNE.PAS", true},
+        {"never above the folders", "DigX/PIT11_29.DIGX", "WSPOLNE.PAS", "../WSPOLNE.PAS", false},
+        {"never in a subfolder", "PIT11_29.DIGX", "DigX/WSPOLNE.PAS", "DigX/WSPOLNE.PAS", false},
+    };
+    for (const auto& c : cases) {
+        BuilderFixture f;
+        test::TempDir elsewhere;
+        const std::string definition = digx(c.includeName);
+        const std::string at = c.definitionAt;
+        if (at == "*")
+            EXPECT_TRUE(
+                f.builder.AddDigX(elsewhere.Write("PIT11_29.DIGX", definition).string(), ""));
+        else if (at.empty())
+            EXPECT_TRUE(f.builder.AddDigX("PIT11_29", definition));
+        else
+            f.host.Write(at, definition);
+        if (std::string(c.includeAt) == "*")
+            elsewhere.Write("WSPOLNE.PAS", common);
+        else
+            f.host.Write(c.includeAt, common);
+        ASSERT_TRUE(f.builder.Prepare(false, true)) << c.name;
+        platform::Variant rate;
+        f.builder.ExportValues().GetVariantByName("STAWKA", rate);
+        EXPECT_EQ(platform::VarToStr(rate), c.found ? "19" : "") << c.name;
+    }
+}
+
 TEST(DeclarationBuilder, RegisteredDefinitionsAndNames) {
     BuilderFixture f;
     EXPECT_TRUE(

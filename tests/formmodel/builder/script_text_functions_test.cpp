@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "tests/formmodel/builder_test_support.h"
 
 namespace qo::formmodel {
@@ -65,6 +67,13 @@ TEST(ScriptTextFunctions, RoundingAndCutting) {
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "RoundToFloat - błąd przekroczenia zakresu \"MinInt64\".");
     }
+    // A magnitude without a decimal position is refused instead of looping for ever.
+    for (double magnitude :
+         {-0.01, -100.0, std::numeric_limits<double>::infinity(),
+          -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_THROW(Zaokraglij(1.5, magnitude, 2, false), std::runtime_error) << magnitude;
+        EXPECT_THROW(Zaokraglij(1.5, magnitude, 2, true), std::runtime_error) << magnitude;
+    }
 
     // Through a script: the Byte and Boolean arguments, and the range errors as error lines.
     test::PreparedBuilder b;
@@ -81,6 +90,12 @@ TEST(ScriptTextFunctions, RoundingAndCutting) {
         EXPECT_NE(b.builder.ListaBledowXML().Text().find(line), std::string::npos)
             << bound << ": " << b.builder.ListaBledowXML().Text();
     }
+    b.builder.ListaBledowXML().Clear();
+    b.Text("Zaokraglij(1.5, -0.01, 2, False)");
+    EXPECT_NE(b.builder.ListaBledowXML().Text().find(
+                  "Wystąpił błąd: Zaokraglij - nieprawidłowy rząd wielkości: -0,01"),
+              std::string::npos)
+        << b.builder.ListaBledowXML().Text();
 }
 
 TEST(ScriptTextFunctions, WordsJoinHyphenatedNames) {

@@ -116,6 +116,46 @@ TEST(ValueDefinitions, FailingScriptAddsOneErrorBlock) {
     EXPECT_TRUE(b.builder.PasInterpreter()->Errors().Empty());
 }
 
+// The builder's script limits hold for the start script and every value and condition: a run
+// past them stops with its line in the error list, and the host gets control back.
+TEST(ValueDefinitions, ScriptLimitsEndTheRun) {
+    test::PreparedBuilder b("procedure Start; begin while True do begin end end;", false);
+    b.builder.SetScriptLimits({20000, 4096});
+    ASSERT_TRUE(b.builder.Prepare(false, true));
+    const std::string steps = "Skrypt przekroczył dopuszczalną liczbę kroków (20000)";
+    const std::string text = "Tekst w skrypcie przekroczył dopuszczalną wielkość (4096 B)";
+    EXPECT_NE(b.builder.ListaBledowXML().Text().find("[Błędy interpretera skryptu w Start]\r\n"
+                                                     "Wystąpił błąd: " +
+                                                     steps),
+              std::string::npos)
+        << b.builder.ListaBledowXML().Text();
+    b.element = b.builder.XSDXML()->NewObject<TXSDClass>();
+    b.element->SetTitle("P_1");
+    struct Case {
+        const char* name;
+        const char* def;
+        const std::string& line;
+    };
+    const Case cases[] = {
+        {"endless value", "begin while True do begin end; Result := 'x' end", steps},
+        {"doubling value", "var s: String; begin s := 'ab'; while True do s := s + s end;", text},
+        {"padding beyond the limit", "LoadChar('0', '7', 100000)", text},
+    };
+    for (const auto& c : cases) {
+        b.builder.ListaBledowXML().Clear();
+        EXPECT_EQ(b.Text(c.def), "") << c.name;
+        EXPECT_NE(b.builder.ListaBledowXML().Text().find("Wystąpił błąd: " + c.line),
+                  std::string::npos)
+            << c.name << ": " << b.builder.ListaBledowXML().Text();
+    }
+    bool use = true;
+    b.builder.ListaBledowXML().Clear();
+    b.builder.DoGetCondition(b.element, "begin repeat until False; Result := True end", 0, use);
+    EXPECT_FALSE(use);
+    EXPECT_NE(b.builder.ListaBledowXML().Text().find(steps), std::string::npos)
+        << b.builder.ListaBledowXML().Text();
+}
+
 TEST(ValueDefinitions, Conditions) {
     test::PreparedBuilder b;
     b.form.GetField_("1", "").SetValueVisible("1");

@@ -314,8 +314,60 @@ TEST_F(PasInterpreterTest, UsedUnitFromOwner) {
     EXPECT_TRUE(errors.empty());
 }
 
+// A run past its step budget or text size limit ends with an error line, whatever the script
+// does to catch it; runs within the limits are untouched, and each run has its own budget.
+TEST_F(PasInterpreterTest, LimitsEndTheRun) {
+    interpreter.SetLimits({10000, 1024});
+    interpreter.SetPasLIB(Lines("function Petla: Integer;\nbegin\n  while True do ;\nend;"));
+    const std::string steps =
+        "Wystąpił błąd: Skrypt przekroczył dopuszczalną liczbę kroków (10000) i został przerwany ";
+    const std::string text =
+        "Wystąpił błąd: Tekst w skrypcie przekroczył dopuszczalną wielkość "
+        "(1024 B) ";
+    const auto main = [](const std::string& body) {
+        return "function Main: Variant;\nvar s: String; i: Integer;\nbegin\n" + body + "\nend;";
+    };
+    struct Case {
+        const char* name;
+        std::string body;
+        const char* result;
+        std::vector<std::string> errors;
+    };
+    const Case cases[] = {
+        {"endless while", "while True do begin end;", "", {steps}},
+        {"endless repeat", "repeat until False;", "", {steps}},
+        {"long for", "for i := 1 to 2000000000 do ;", "", {steps}},
+        {"endless loop in the library unit", "Result := Petla;", "", {steps}},
+        {"not caught by try/except",
+         "try while True do ; except Result := 'złapany' end;",
+         "",
+         {steps}},
+        {"finally that loops as well",
+         "try while True do ; finally while True do ; end;",
+         "",
+         {steps}},
+        {"doubling text", "s := 'ab'; while True do s := s + s;", "", {text}},
+        {"text grown by characters", "s := 'ab'; while True do s[1] := s + s;", "", {text}},
+        {"within the limits",
+         "s := ''; for i := 1 to 100 do s := s + 'x'; Result := i;",
+         "100",
+         {}},
+    };
+    for (const auto& c : cases) {
+        const Variant v = Run(main(c.body));
+        EXPECT_EQ(VarToStr(v), c.result) << c.name;
+        EXPECT_EQ(errors, c.errors) << c.name;
+    }
+    // Two runs of 3000 steps each: the budget is counted per run.
+    for (int run = 0; run < 2; ++run) {
+        const Variant v = Run(main("for i := 1 to 1000 do s := 'a'; Result := 1;"));
+        EXPECT_EQ(VarToStr(v), "1") << run;
+        EXPECT_TRUE(errors.empty()) << run;
+    }
+}
+
 TEST_F(PasInterpreterTest, IncludeLines) {
-    interpreter.SetIncludeFolder(test::Fixture("script"));
+    interpreter.SetIncludeFolders({test::Fixture("script")});
     struct Case {
         const char* name;
         std::string pas;

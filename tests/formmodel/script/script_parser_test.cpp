@@ -63,6 +63,9 @@ TEST(ScriptParserTest, SyntaxErrorsNamePositionAndCause) {
          "U (3:1): funkcje zagnieżdżone nie są obsługiwane"},
         {"unterminated body", "procedure P;\nbegin\n  x := 1;\n",
          "U (6:4): oczekiwano ';', a jest '.'"},
+        // Each dimension is allowed on its own, but together they would be made at once.
+        {"array too large in all", "var A: array[0..999999, 0..999999] of Integer;",
+         "U (2:34): nieprawidłowy zakres tablicy"},
     };
     for (const Case& c : cases) EXPECT_EQ(CompileErrorOf(c.body), c.message) << c.name;
 }

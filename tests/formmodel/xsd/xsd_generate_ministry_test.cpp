@@ -221,9 +221,8 @@ std::vector<Entry> JpkTable() {
     };
 }
 
-TEST(MinistryForms, JpkWithRepeatedRowsIsValid) {
-    QO_REQUIRE_MINISTRY(dir);
-    const fs::path set = dir / "JPK_V7M_1";
+// The JPK of JpkTable with three sales rows, the changes applied over the table.
+Generated GenerateJpk(const fs::path& set, const std::vector<Entry>& changes = {}) {
     std::vector<std::string> off;
     for (int p : {11, 13, 15, 17, 19, 23, 25, 27, 29, 31, 40, 42, 54, 55, 56, 57, 58, 59, 68})
         off.push_back("JPK.Deklaracja.PozycjeSzczegolowe.sequence.tns:P_" + std::to_string(p));
@@ -247,40 +246,30 @@ TEST(MinistryForms, JpkWithRepeatedRowsIsValid) {
     owner.Value(row + "DataWystawienia", Date(2020, 9, 1));
     owner.Value(row + "K_19", Amount(100));
     owner.Value(row + "K_20", Amount(23));
-    const std::string xml = DecodeCharacterReferences(model.ReturnXML());
-    test::TempDir tmp;
-    const LintResult lint = Xmllint(set, tmp.Write("jpk.xml", xml));
-    EXPECT_EQ(lint.exitCode, 0) << lint.output << "\n" << xml;
-    EXPECT_TRUE(owner.ErrorLines().empty()) << ::testing::PrintToString(owner.ErrorLines());
-    std::size_t rows = 0;
-    for (auto pos = xml.find("<tns:SprzedazWiersz>"); pos != std::string::npos;
-         pos = xml.find("<tns:SprzedazWiersz>", pos + 1))
-        ++rows;
-    EXPECT_EQ(rows, 3u);
+    Apply(owner, changes);
+    Generated g;
+    g.xml = DecodeCharacterReferences(model.ReturnXML());
+    g.errors = owner.ErrorLines();
+    return g;
 }
 
-TEST(MinistryForms, Pit11DeclarationIsValid) {
-    QO_REQUIRE_MINISTRY(dir);
-    const fs::path set = dir / "PIT-11";
-    test::TempDir tmp;
-    const Generated g = Generate(
-        set, Pit11Table(), OffSequences("Deklaracja.PozycjeSzczegolowe", kPit11Sequences, 28));
-    const fs::path file = tmp.Write("pit11.xml", g.xml);
-    const LintResult lint = Xmllint(set, file);
-    EXPECT_EQ(lint.exitCode, 0) << lint.output << "\n" << g.xml;
-    EXPECT_TRUE(g.errors.empty()) << ::testing::PrintToString(g.errors);
+// The PIT-11 of Pit11Table with only its first optional sequence, the changes applied over it.
+Generated GeneratePit11(const fs::path& set, const std::vector<Entry>& changes = {}) {
+    std::vector<Entry> table = Pit11Table();
+    table.insert(table.end(), changes.begin(), changes.end());
+    return Generate(set, table, OffSequences("Deklaracja.PozycjeSzczegolowe", kPit11Sequences, 28));
 }
 
-TEST(MinistryForms, Pit11FaultsRejectedAndNamedByTheModel) {
-    QO_REQUIRE_MINISTRY(dir);
-    const fs::path set = dir / "PIT-11";
-    struct Case {
-        const char* name;
-        std::vector<Entry> changes;
-        const char* path;     // the faulty element's path in the model's line
-        const char* message;  // the model's message for it
-    };
-    const Case cases[] = {
+struct FaultCase {
+    const char* name;
+    std::vector<Entry> changes;
+    const char* path;     // the faulty element's path in the model's line
+    const char* message;  // the model's message for it
+};
+
+// PIT-11 faults that both the model and the schema find.
+std::vector<FaultCase> Pit11Faults() {
+    return {
         {"NIP not matching its pattern",
          {V("Deklaracja.Podmiot1.OsobaNiefizyczna.tns:NIP", Variant("0123456789"))},
          "Deklaracja.Podmiot1.OsobaNiefizyczna.tns:NIP",
@@ -307,18 +296,106 @@ TEST(MinistryForms, Pit11FaultsRejectedAndNamedByTheModel) {
          "Komunikat: Wystąpiło niedozwolone powtórzenie danych: \r\nUniqueName: klucz_NIP",
          "Wartość: [5261040828]"},
     };
+}
+
+TEST(MinistryForms, JpkWithRepeatedRowsIsValid) {
+    QO_REQUIRE_MINISTRY(dir);
+    const fs::path set = dir / "JPK_V7M_1";
+    const Generated g = GenerateJpk(set);
     test::TempDir tmp;
-    for (const auto& c : cases) {
-        std::vector<Entry> table = Pit11Table();
-        table.insert(table.end(), c.changes.begin(), c.changes.end());
-        const Generated g = Generate(
-            set, table, OffSequences("Deklaracja.PozycjeSzczegolowe", kPit11Sequences, 28));
+    const LintResult lint = Xmllint(set, tmp.Write("jpk.xml", g.xml));
+    EXPECT_EQ(lint.exitCode, 0) << lint.output << "\n" << g.xml;
+    EXPECT_TRUE(g.errors.empty()) << ::testing::PrintToString(g.errors);
+    std::size_t rows = 0;
+    for (auto pos = g.xml.find("<tns:SprzedazWiersz>"); pos != std::string::npos;
+         pos = g.xml.find("<tns:SprzedazWiersz>", pos + 1))
+        ++rows;
+    EXPECT_EQ(rows, 3u);
+}
+
+TEST(MinistryForms, Pit11DeclarationIsValid) {
+    QO_REQUIRE_MINISTRY(dir);
+    const fs::path set = dir / "PIT-11";
+    test::TempDir tmp;
+    const Generated g = GeneratePit11(set);
+    const fs::path file = tmp.Write("pit11.xml", g.xml);
+    const LintResult lint = Xmllint(set, file);
+    EXPECT_EQ(lint.exitCode, 0) << lint.output << "\n" << g.xml;
+    EXPECT_TRUE(g.errors.empty()) << ::testing::PrintToString(g.errors);
+}
+
+TEST(MinistryForms, Pit11FaultsRejectedAndNamedByTheModel) {
+    QO_REQUIRE_MINISTRY(dir);
+    const fs::path set = dir / "PIT-11";
+    test::TempDir tmp;
+    for (const auto& c : Pit11Faults()) {
+        const Generated g = GeneratePit11(set, c.changes);
         const LintResult lint = Xmllint(set, tmp.Write("pit11.xml", g.xml));
         EXPECT_NE(lint.exitCode, 0) << c.name;
         const bool named = std::any_of(g.errors.begin(), g.errors.end(), [&](const std::string& l) {
             return l.find(c.path) != std::string::npos && l.find(c.message) != std::string::npos;
         });
         EXPECT_TRUE(named) << c.name << "\n" << ::testing::PrintToString(g.errors);
+    }
+}
+
+// libxml2's own validation of every declaration these tests generate, with more faults of the
+// lexical forms: whatever the schema rejects, the model must have reported.
+TEST(MinistryForms, NoDeclarationTheSchemaRejectsPassesTheModel) {
+    QO_REQUIRE_MINISTRY(dir);
+    struct Declaration {
+        std::string name;
+        fs::path set;
+        Generated generated;
+    };
+    const fs::path pit11 = dir / "PIT-11", jpk = dir / "JPK_V7M_1";
+    std::vector<Declaration> all = {{"JPK", jpk, GenerateJpk(jpk)},
+                                    {"PIT-11", pit11, GeneratePit11(pit11)}};
+    for (const auto& c : Pit11Faults())
+        all.push_back({std::string("PIT-11: ") + c.name, pit11, GeneratePit11(pit11, c.changes)});
+    const struct {
+        const char* name;
+        bool isJpk;
+        std::vector<Entry> changes;
+    } more[] = {
+        {"year 0", true, {V("JPK.Naglowek.tns:Rok", Variant(0))}},
+        {"month 13", true, {V("JPK.Naglowek.tns:Miesiac", Variant(13))}},
+        {"month 0", true, {V("JPK.Naglowek.tns:Miesiac", Variant(0))}},
+        {"creation time before the calendar",
+         true,
+         {V("JPK.Naglowek.tns:DataWytworzeniaJPK", Variant::FromDate(-700000))}},
+        {"control character in a name",
+         true,
+         {V("JPK.Podmiot1.OsobaNiefizyczna.tns:PelnaNazwa", Variant("Hurtownia\x01"))}},
+        {"non-character in a row",
+         true,
+         {V("JPK.Ewidencja.SprzedazWiersz.tns:NazwaKontrahenta", Variant("\uFFFE"))}},
+        {"row count beyond its type",
+         true,
+         {V("JPK.Ewidencja.SprzedazCtrl.tns:LiczbaWierszySprzedazy",
+            Variant(std::int64_t{100000000000000}))}},
+        {"year 0 as text", false, {V("Deklaracja.Naglowek.tns:Rok", Variant("0"))}},
+        {"birth date as text",
+         false,
+         {V("Deklaracja.Podmiot2.OsobaFizyczna.tns:DataUrodzenia", Variant("1985-04-12"))}},
+        {"purpose outside its enumeration",
+         false,
+         {V("Deklaracja.Naglowek.tns:CelZlozenia", Variant(std::int64_t{3}))}},
+    };
+    for (const auto& m : more) {
+        const fs::path& set = m.isJpk ? jpk : pit11;
+        all.push_back({std::string(m.isJpk ? "JPK: " : "PIT-11: ") + m.name, set,
+                       m.isJpk ? GenerateJpk(set, m.changes) : GeneratePit11(set, m.changes)});
+    }
+    test::TempDir tmp;
+    for (const auto& d : all) {
+        const LintResult lint = Xmllint(d.set, tmp.Write("declaration.xml", d.generated.xml));
+        if (lint.exitCode != 0) {
+            EXPECT_FALSE(d.generated.errors.empty())
+                << d.name << ": the schema rejects what the model let pass\n"
+                << lint.output << "\n"
+                << d.generated.xml;
+        }
     }
 }
 

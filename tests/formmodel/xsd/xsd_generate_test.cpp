@@ -340,23 +340,52 @@ TEST(Generation, KeysOfANestedDeclaration) {
     EXPECT_NE(xml.find("<p:Podmiot>v<etd:NIP>v</etd:NIP></p:Podmiot>"), std::string::npos) << xml;
 }
 
-TEST(Generation, MarkupInValuesSurvivesTheBuildersDecoding) {
-    TOrvikXSDXML model;
-    FakeFormOwner owner(model);
-    TreeBuilder b(model);
-    TXSDClass* nazwa = b.Element(b.Root("Dek"), "Nazwa", -1, -1, TXSDType::txsdString);
-    b.Attribute(nazwa, "opis", true);
-    const std::string value = "Sp\u00f3\u0142ka \"A&B\" <z o.o.> 'x' &amp;";
-    owner.Value("Dek.Nazwa", Variant(value));
-    owner.Value("Dek.Nazwa.opis", Variant(value));
-    const std::string decoded = DecodeCharacterReferences(model.ReturnXML());
-    platform::XmlErrorCollector errors;
-    platform::XmlDocPtr doc = platform::ParseXmlMemory(decoded, errors);
-    ASSERT_TRUE(doc) << errors.Text() << "\n" << decoded;
-    xmlNode* node = xmlDocGetRootElement(doc.get())->children;
-    ASSERT_NE(node, nullptr);
-    EXPECT_EQ(platform::TakeXmlString(xmlNodeGetContent(node)), value);
-    EXPECT_EQ(platform::TakeXmlString(xmlGetProp(node, platform::ToXmlChar("opis"))), value);
+// Markup survives the builder's decoding of references, and characters XML 1.0 does not allow
+// never reach the declaration: each value that held one gets a line naming the field and the
+// characters. Either way the document stays well formed.
+TEST(Generation, ValuesMakeAWellFormedDeclaration) {
+    const std::string markup = "Sp\u00f3\u0142ka \"A&B\" <z o.o.> 'x' &amp;";
+    struct Case {
+        const char* name;
+        std::string element, attribute;          // the values answered
+        std::string elementText, attributeText;  // what the document holds
+        std::vector<std::string> lines;
+        Variant fixed = Variant::Null();  // of the element
+    };
+    const Case cases[] = {
+        {"markup", markup, markup, markup, markup, {}},
+        {"markup in a fixed value met", markup, "a", markup, "a", {}, Variant(markup)},
+        {"characters outside XML",
+         "Firma\x02 A\uFFFF",
+         "x\x0By",
+         "Firma A",
+         "xy",
+         {"Nazwa: element, Dek.Nazwa, Wartość: Firma A, Nr Wywołania: 0 Komunikat: Tekst "
+          "zawiera znaki niedozwolone w dokumencie XML: U+0002, U+FFFF.",
+          "Nazwa: opis, Wartość: xy, Nr Wywołania: 0 Komunikat: Tekst zawiera znaki "
+          "niedozwolone w dokumencie XML: U+000B."}},
+    };
+    for (const auto& c : cases) {
+        TOrvikXSDXML model;
+        FakeFormOwner owner(model);
+        TreeBuilder b(model);
+        TXSDClass* nazwa = b.Element(b.Root("Dek"), "Nazwa", -1, -1, TXSDType::txsdString);
+        b.Attribute(nazwa, "opis", true);
+        nazwa->FFixed = c.fixed;
+        owner.Value("Dek.Nazwa", Variant(c.element));
+        owner.Value("Dek.Nazwa.opis", Variant(c.attribute));
+        const std::string decoded = DecodeCharacterReferences(model.ReturnXML());
+        platform::XmlErrorCollector errors;
+        platform::XmlDocPtr doc = platform::ParseXmlMemory(decoded, errors);
+        ASSERT_TRUE(doc) << c.name << ": " << errors.Text() << "\n" << decoded;
+        xmlNode* node = xmlDocGetRootElement(doc.get())->children;
+        ASSERT_NE(node, nullptr) << c.name;
+        EXPECT_EQ(platform::TakeXmlString(xmlNodeGetContent(node)), c.elementText) << c.name;
+        EXPECT_EQ(platform::TakeXmlString(xmlGetProp(node, platform::ToXmlChar("opis"))),
+                  c.attributeText)
+            << c.name;
+        EXPECT_EQ(owner.ErrorLines(), c.lines) << c.name;
+    }
 }
 
 TEST(Generation, HandlerErrorsAreReported) {

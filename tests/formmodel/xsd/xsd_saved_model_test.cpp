@@ -107,6 +107,14 @@ TEST(DigxLoader, Cases) {
          "Bląd przy odczycie modelu obiektów: Niewłaściwa ilość elementów na liście: "
          "\"AtrybutySchemy\"",
          nullptr},
+        // One entity used many times would expand to any size: such a definition is refused.
+        {"entities declared in the DTD",
+         "<?xml version=\"1.0\"?><!DOCTYPE Definicja [<!ENTITY e \"xxxxxxxx\">]><Definicja>"
+         "<Info><VersionDigx>0</VersionDigx></Info><Wartosci><P_1>&e;&e;&e;&e;</P_1></Wartosci>"
+         "<Warunki/></Definicja>",
+         "Bląd w strumieniu danych: Dokument XML deklaruje encje w DTD, a takich dokumentów "
+         "biblioteka nie odczytuje",
+         nullptr},
         {"saved model without c1",
          Digx("<VersionDigx>28</VersionDigx>", kEmptyLists + "<ObjectModel/>"),
          "Bląd przy odczycie modelu obiektów: brak elementu \"c1\"", nullptr},

@@ -206,15 +206,18 @@ TEST(SchemaWalk, Constructs) {
              ASSERT_NE(m.DocumentElement(), nullptr);
              EXPECT_EQ(m.DocumentElement()->Documentation(), "Kwota");
          }},
-        {"external entities are not read",
+        {"a schema declaring entities is refused, none of them read",
          {{"main.xsd",
            "<?xml version=\"1.0\"?><!DOCTYPE xsd:schema [<!ENTITY e SYSTEM \"/etc/hostname\">]>"
            "<xsd:schema xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"><xsd:element name=\"R\">"
            "<xsd:annotation><xsd:documentation>[&e;]</xsd:documentation></xsd:annotation>"
            "</xsd:element></xsd:schema>"}},
-         [](TOrvikXSDXML& m, const std::vector<std::string>&) {
-             ASSERT_NE(m.DocumentElement(), nullptr);
-             EXPECT_EQ(m.DocumentElement()->Documentation(), "[]");
+         [](TOrvikXSDXML& m, const std::vector<std::string>& boxes) {
+             EXPECT_EQ(m.DocumentElement(), nullptr);
+             EXPECT_EQ(boxes, std::vector<std::string>{"UWAGA!: Wybrany plik jest nieprawidlowy"});
+             ASSERT_EQ(m.BuildErrors().size(), 1u);
+             EXPECT_NE(m.BuildErrors()[0].find("deklaruje encje w DTD"), std::string::npos)
+                 << m.BuildErrors()[0];
          }},
     };
     for (const auto& c : cases) {

@@ -1,19 +1,17 @@
-// Status reading of the send window: the polling of the engine, the log row it updates and the
-// report lines and boxes that explain the status.
+// Status reading: the polling of the engine, the log row it updates and the report lines and
+// boxes that explain the status.
 #include <string>
 
 #include "lib/report.h"
+#include "lib/text_utils.h"
 #include "lib/wait_cursor.h"
-#include "library/send_window.h"
+#include "library/send_run.h"
 #include "platform/clock.h"
 #include "platform/data_fields.h"
 #include "platform/date_time.h"
-#include "platform/ui/dialogs.h"
-#include "platform/ui/message_box.h"
 
 namespace qo::library {
 namespace ui = platform::ui;
-using formmodel::TFormulData;
 
 namespace {
 
@@ -22,14 +20,7 @@ constexpr int kStatusReadPauseMs = 250;
 
 bool StillProcessing(int status) { return status == 102 || status == 301 || status == 302; }
 
-std::string ModeCaption(bool test) {
-    return test ? "Wysyłanie danych do TESTOWEGO systemu e-Deklaracje"
-                : "Wysyłanie deklaracji do US...";
-}
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
-// Moves the grid to the row of that reference; false when there is none.
+// Moves the log to the row of that reference; false when there is none.
 bool LocateRow(platform::DataSet& data, const std::string& ref) {
     for (int i = 1; i <= data.RecordCount(); ++i) {
         data.SetRecNo(i);
@@ -40,7 +31,7 @@ bool LocateRow(platform::DataSet& data, const std::string& ref) {
 
 }  // namespace
 
-void TSelectFormulToSend_Form::ReportLogRow(bool Test, const std::string& Ref) {
+void SendRun::ReportLogRow(bool Test, const std::string& Ref) {
     const platform::Field& status = Data.FieldByName("StatusNo");
     AddRaportLine("<br>Odczytany status danych: ");
     AddRaportLine("Data i czas wysłania danych: <b>" +
@@ -53,12 +44,12 @@ void TSelectFormulToSend_Form::ReportLogRow(bool Test, const std::string& Ref) {
     AddRaportLine("Opis statusu: <b>" + Data.FieldByName("StatusTx").AsString() + "</b><br>");
 }
 
-void TSelectFormulToSend_Form::ExplainStatus(bool Test, const std::string& Ref) {
+void SendRun::ExplainStatus(bool Test, const std::string& Ref) {
     const platform::Field& field = Data.FieldByName("StatusNo");
     const int status = field.IsNull() ? 0 : static_cast<int>(field.AsInteger());
     const std::string N = field.IsNull() ? std::string() : std::to_string(status);
-    const std::string T = Quoted(Data.FieldByName("StatusTx").AsString());
-    const std::string C = Quoted(FCurrentForm ? FCurrentForm->ShortCaption() : std::string());
+    const std::string T = lib::Quoted(Data.FieldByName("StatusTx").AsString());
+    const std::string C = lib::Quoted(FCurrentForm ? FCurrentForm->ShortCaption() : std::string());
     const std::string caption = ModeCaption(Test);
     // Blue and red lines always reach the report; their box only outside a several-documents
     // run with boxes wanted, else the report window opens.
@@ -119,7 +110,7 @@ void TSelectFormulToSend_Form::ExplainStatus(bool Test, const std::string& Ref) 
               ui::kMbIconInformation);
     } else if (!Ref.empty() && Ref[0] == '?') {
         alert("<b><font color=\"Red\">Dokument " +
-                  Quoted(FCurrentForm ? FCurrentForm->UserShortCaption() : std::string()) +
+                  lib::Quoted(FCurrentForm ? FCurrentForm->UserShortCaption() : std::string()) +
                   " został zapisany w bazie danych i oczekuje na wysłanie do "
                   "e-Deklaracji.</font></b>",
               "Dane zostały zapisane w bazie danych i oczekują na wysłanie do e-Deklaracji.",
@@ -134,9 +125,8 @@ void TSelectFormulToSend_Form::ExplainStatus(bool Test, const std::string& Ref) 
     }
 }
 
-bool TSelectFormulToSend_Form::OdczytajStatus(TEDeklaracje* binding, const std::string& ref,
-                                              int& status, std::string& statusTx,
-                                              std::string& errors) {
+bool SendRun::OdczytajStatus(TEDeklaracje* binding, const std::string& ref, int& status,
+                             std::string& statusTx, std::string& errors) {
     statusTx.clear();
     errors.clear();
     const bool test = binding->test;
@@ -174,7 +164,7 @@ bool TSelectFormulToSend_Form::OdczytajStatus(TEDeklaracje* binding, const std::
         Data.FieldByName("StatusTx").SetAsString(statusTx);
         Data.FieldByName("UPO").SetAsString(upo);
         Data.Post();
-        DBGrid1.tab_stop = Data.RecordCount() > 1;
+        FPerson.LogChanged();
         ZapiszDaneDoPolaEDeklaracje(FCurrentForm);
         ExplainStatus(test, ref);
     }
@@ -188,39 +178,6 @@ bool TSelectFormulToSend_Form::OdczytajStatus(TEDeklaracje* binding, const std::
                           : end + "</u></b>");
     }
     return ok;
-}
-
-void TSelectFormulToSend_Form::b_GetStatusClick() {
-    TFormulData* selected = SelectedForm();
-    if (!selected) {
-        Box("Proszę wybrać zeznanie do sprawdzenia statusu.", "UWAGA!", ui::kMbIconError);
-        return;
-    }
-    FFormulList = {{selected->UserShortCaption(), selected}};
-    const bool rowTest = !Data.IsEmpty() && Data.FieldByName("TEST").AsBoolean();
-    TEDeklaracje* binding = DajEDeklaracje(rowTest);
-    if (!binding) return;
-    for (const TFormulEntry& entry : FFormulList) {
-        SetCurrentForm(entry.Form);
-        std::string ref =
-            Data.IsEmpty() ? std::string() : Data.FieldByName("Identyfikator").AsString();
-        if (ref.empty() &&
-            !ui::InputQuery("Odczytywanie statusu danych zeznania", "Identyfikator danych", ref))
-            break;
-        if (ref.empty()) break;
-        AddReportHeader();
-        int status = 0;
-        std::string statusTx, errors;
-        if (!OdczytajStatus(binding, ref, status, statusTx, errors)) {
-            AddRaportLine("<b><font color=\"Red\">Wystąpił błąd \"" + errors +
-                          "\" przy odczytywaniu numeru statusu !</font></b>");
-            Box("Wystąpił błąd \"" + errors + "\" w czasie odczytywania numeru statusu !",
-                ModeCaption(binding->test), ui::kMbIconInformation);
-            break;
-        }
-        FBylaTransmisja = true;
-    }
-    FEDeklaracje[rowTest ? 1 : 0].reset();
 }
 
 }  // namespace qo::library
