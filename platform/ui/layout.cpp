@@ -26,6 +26,11 @@ constexpr int kTabRow = 24;
 // Height a container given no geometry takes while what it holds is measured.
 constexpr int kOpenHeight = 100000;
 
+int LineCount(std::string_view text) {
+    if (text.empty()) return 0;
+    return 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
 int TextWidth(std::string_view caption) {
     int chars = 0;
     std::size_t pos = 0;
@@ -49,19 +54,24 @@ bool IsWide(const Control& c) {
            dynamic_cast<const WebView*>(&c) || dynamic_cast<const TabControl*>(&c);
 }
 
+constexpr int kSplitter = 3;
+
 int NaturalWidth(const Control& c) {
+    if (dynamic_cast<const Splitter*>(&c)) return kSplitter;
     if (dynamic_cast<const Button*>(&c)) return std::max(75, TextWidth(c.caption) + 20);
     if (dynamic_cast<const CheckBox*>(&c)) return TextWidth(c.caption) + 24;
     if (dynamic_cast<const Label*>(&c)) return std::max(8, TextWidth(c.caption));
-    if (dynamic_cast<const Edit*>(&c)) return 121;
+    if (dynamic_cast<const Edit*>(&c)) return std::max(121, TextWidth(c.caption));
     return 185;
 }
 
 int NaturalHeight(const Control& c) {
+    if (dynamic_cast<const Splitter*>(&c)) return kSplitter;
     if (dynamic_cast<const Button*>(&c)) return 25;
     if (dynamic_cast<const CheckBox*>(&c) || dynamic_cast<const Label*>(&c)) return 17;
     if (dynamic_cast<const Memo*>(&c)) return 89;
-    if (dynamic_cast<const Edit*>(&c)) return 21;
+    // An edit with a caption of its own carries its lines above.
+    if (dynamic_cast<const Edit*>(&c)) return 21 + 19 * LineCount(c.caption);
     if (dynamic_cast<const HtmlView*>(&c)) return 48;
     if (dynamic_cast<const TabControl*>(&c)) return kTabRow;
     return 150;
@@ -89,7 +99,12 @@ public:
                 const int h = Height(*c, rest.Width());
                 const int w = c->width > 0 ? c->width : NaturalWidth(*c);
                 Rect r = rest;
-                switch (kind) {
+                // While a container is measured its bottom is open: what sticks to the bottom
+                // or fills the rest stacks up like the top.
+                const Align as = measuring_ && (kind == Align::Bottom || kind == Align::Client)
+                                     ? Align::Top
+                                     : kind;
+                switch (as) {
                     case Align::Top:
                         r.bottom = r.top + h;
                         rest.top = r.bottom;
@@ -113,12 +128,22 @@ public:
                 Place(*c, r);
             }
         }
+        // A page fills its page control.
+        if (parent && dynamic_cast<const PageControl*>(parent)) {
+            for (Control* c : kids) {
+                if (!dynamic_cast<TabSheet*>(c)) continue;
+                Place(*c, area);
+                if (c->visible) used = std::max(used, area.bottom);
+            }
+        }
         // Flowed controls fill what the aligned ones left, from its top.
         int x = rest.left + kMargin;
         int y = rest.top + kMargin;
         int row_height = 0;
         for (Control* c : kids) {
-            if (c->align != Align::None) continue;
+            if (c->align != Align::None ||
+                (parent && dynamic_cast<const PageControl*>(parent) && dynamic_cast<TabSheet*>(c)))
+                continue;
             Rect r;
             if (!Unplaced(*c)) {
                 const int w = c->width > 0 ? c->width : NaturalWidth(*c);
@@ -153,7 +178,10 @@ private:
         if (c.height > 0) return c.height;
         if (!IsContainer(c)) return NaturalHeight(c);
         // As tall as what it holds: laid out once in an open area, placed again afterwards.
+        const bool outer = measuring_;
+        measuring_ = true;
         const int bottom = Inner(c, {0, 0, width, kOpenHeight});
+        measuring_ = outer;
         return bottom + kMargin;
     }
 
@@ -173,6 +201,7 @@ private:
     }
 
     const Window& window_;
+    bool measuring_ = false;
 };
 
 int Scaled(int v, double scale) { return static_cast<int>(std::lround(v * scale)); }

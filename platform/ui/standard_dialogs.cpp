@@ -139,7 +139,7 @@ MsgResult MessageFormAnswer(const MessageBoxRequest& request, ModalResult result
 }
 
 std::unique_ptr<Window> MakeInputQueryForm(std::string_view caption, std::string_view prompt,
-                                           std::string_view value) {
+                                           std::string_view value, bool masked) {
     auto form = std::make_unique<Window>("TInputQueryForm");
     form->caption = caption;
     form->border_style = BorderStyle::Dialog;
@@ -151,6 +151,7 @@ std::unique_ptr<Window> MakeInputQueryForm(std::string_view caption, std::string
     label.caption = prompt;
     Put(label, 16, 12, width, 17);
     Edit& edit = form->Add<Edit>("Value");
+    edit.masked = masked;
     edit.SetTextSilently(value);
     edit.SelectAll();
     Put(edit, 16, 34, width, 23);

@@ -19,8 +19,9 @@ std::unique_ptr<Window> MakeMessageForm(const MessageBoxRequest& request);
 // gives its default answer.
 MsgResult MessageFormAnswer(const MessageBoxRequest& request, ModalResult result);
 
+// `masked` hides what is typed (a passphrase or PIN).
 std::unique_ptr<Window> MakeInputQueryForm(std::string_view caption, std::string_view prompt,
-                                           std::string_view value);
+                                           std::string_view value, bool masked = false);
 
 // Each press of "FindNext" copies the text and case flag into `dialog` and runs its `on_find`.
 std::unique_ptr<Window> MakeFindForm(FindDialog& dialog);

@@ -40,9 +40,11 @@ struct WidgetState {
     Rect rect;
     std::string text;  // caption, edit text, or HTML page
     std::string hint;
+    std::string label;  // an edit's own caption, shown above it
     bool visible = true;
     bool enabled = true;
     bool read_only = false;
+    bool masked = false;
     bool checked = false;
     bool is_default = false;
     Color color = kClDefault;

@@ -59,6 +59,13 @@ void Guarded(F&& action) {
     }
 }
 
+bool AskText(std::string_view caption, std::string_view prompt, std::string& value, bool masked) {
+    std::unique_ptr<Window> form = MakeInputQueryForm(caption, prompt, value, masked);
+    if (form->ShowModal() != ModalResult::OK) return false;
+    value = form->Get<Edit>("Value").Text();
+    return true;
+}
+
 void CollectMenu(MenuItem& parent, int depth, std::vector<MenuItem*>& items,
                  std::vector<std::string>& texts, std::vector<bool>& enabled) {
     for (const auto& item : parent.Items()) {
@@ -292,10 +299,12 @@ void ToolkitBackend::RunFindDialog(FindDialog& dialog) {
 
 bool ToolkitBackend::RunInputQuery(std::string_view caption, std::string_view prompt,
                                    std::string& value) {
-    std::unique_ptr<Window> form = MakeInputQueryForm(caption, prompt, value);
-    if (form->ShowModal() != ModalResult::OK) return false;
-    value = form->Get<Edit>("Value").Text();
-    return true;
+    return AskText(caption, prompt, value, false);
+}
+
+bool ToolkitBackend::RunSecretQuery(std::string_view caption, std::string_view prompt,
+                                    std::string& value) {
+    return AskText(caption, prompt, value, true);
 }
 
 std::optional<std::string> ToolkitBackend::RunFolderBrowser(std::string_view title,

@@ -49,6 +49,8 @@ public:
     void RunFindDialog(FindDialog& dialog) override;
     bool RunInputQuery(std::string_view caption, std::string_view prompt,
                        std::string& value) override;
+    bool RunSecretQuery(std::string_view caption, std::string_view prompt,
+                        std::string& value) override;
     std::optional<std::string> RunFolderBrowser(std::string_view title,
                                                 std::string_view start_dir) override;
     void ShowPopupMenu(PopupMenu& menu, Point at) override;

@@ -132,7 +132,9 @@ WidgetState StateOf(Control& c, Rect rect, double scale) {
     s.font_px = c.font_size > 0 ? static_cast<int>(c.font_size * scale) : 0;
     if (auto* e = dynamic_cast<Edit*>(&c)) {
         s.text = e->Text();
+        s.label = MnemonicText(c.caption);
         s.read_only = e->read_only;
+        s.masked = e->masked;
     } else if (auto* b = dynamic_cast<CheckBox*>(&c)) {
         s.text = MnemonicText(c.caption);
         s.checked = b->Checked();

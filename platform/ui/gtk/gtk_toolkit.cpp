@@ -67,8 +67,9 @@ struct WindowRec {
 struct WidgetRec {
     int window = 0;
     WidgetKind kind = WidgetKind::Panel;
-    GtkWidget* outer = nullptr;  // what the window's fixed area holds
-    GtkWidget* inner = nullptr;  // what carries the contents
+    GtkWidget* outer = nullptr;    // what the window's fixed area holds
+    GtkWidget* inner = nullptr;    // what carries the contents
+    GtkWidget* caption = nullptr;  // an edit's caption
     WidgetState state;
     GObjectPtr<GtkCssProvider> css;
     bool placed = false;
@@ -487,7 +488,14 @@ private:
                 gtk_widget_set_can_target(w.outer, FALSE);
                 break;
             case WidgetKind::Edit:
-                w.outer = w.inner = gtk_entry_new();
+                // A box, so that an edit with a caption of its own shows it above.
+                w.outer = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
+                w.caption = gtk_label_new(nullptr);
+                gtk_label_set_xalign(GTK_LABEL(w.caption), 0);
+                gtk_box_append(GTK_BOX(w.outer), w.caption);
+                w.inner = gtk_entry_new();
+                gtk_widget_set_vexpand(w.inner, TRUE);
+                gtk_box_append(GTK_BOX(w.outer), w.inner);
                 // As wide as its place, not as the toolkit's default width in characters.
                 gtk_editable_set_width_chars(GTK_EDITABLE(w.inner), 1);
                 g_signal_connect(w.inner, "changed", G_CALLBACK(OnEntryChanged), Target(id));
@@ -593,6 +601,12 @@ private:
                 if (s.text != gtk_editable_get_text(GTK_EDITABLE(w.inner)))
                     gtk_editable_set_text(GTK_EDITABLE(w.inner), s.text.c_str());
                 gtk_editable_set_editable(GTK_EDITABLE(w.inner), !s.read_only);
+                gtk_entry_set_visibility(GTK_ENTRY(w.inner), !s.masked);
+                if (first || s.label != old.label) {
+                    gtk_label_set_text_with_mnemonic(GTK_LABEL(w.caption), s.label.c_str());
+                    gtk_label_set_mnemonic_widget(GTK_LABEL(w.caption), w.inner);
+                    gtk_widget_set_visible(w.caption, !s.label.empty());
+                }
                 break;
             case WidgetKind::Memo: {
                 GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(w.inner));

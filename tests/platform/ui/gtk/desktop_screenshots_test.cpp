@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "EDeklaracje/cert_list.h"
+#include "EDeklaracje/cert_list_form.h"
+#include "EDeklaracje/root_ca_installer.h"
 #include "formmodel/formset/zestaw_formularzy.h"
 #include "lib/message_boxes.h"
 #include "lib/report.h"
@@ -17,6 +20,7 @@
 #include "library/edit_podpis_form.h"
 #include "library/send_log.h"
 #include "library/send_window.h"
+#include "platform/cert_store.h"
 #include "platform/codepage.h"
 #include "platform/string_list.h"
 #include "platform/ui/app.h"
@@ -25,6 +29,7 @@
 #include "platform/ui/toolkit_backend.h"
 #include "platform/ui/tree_view.h"
 #include "tests/library/host_test_support.h"
+#include "tests/support/signing_certs.h"
 
 namespace qo {
 namespace {
@@ -191,6 +196,43 @@ TEST_F(DesktopTest, SendWindowListsTheFormsAndTheirLog) {
     });
     EXPECT_EQ(window.ShowModal(), ui::ModalResult::Cancel);
     EXPECT_EQ(shots, std::vector<std::string>{"send_window"});
+}
+
+TEST_F(DesktopTest, CertificateListOnBothPages) {
+    test::TempCertStores stores;
+    test::SigningCA ca;
+    stores.Trust(ca.Root());
+    // The first certificate list tells the user about the built-in CA certificates it adds.
+    edeklaracje::ResetRootCertificateInstaller();
+    AnswerBox("root_ca_notice", "OK");
+    for (const char* person : {"Jan Kowalski", "Zofia Nowak-Wiśniewska"}) {
+        test::SignerSpec spec;
+        spec.subject = {{"CN", person}, {"O", "Biuro Rachunkowe Łódź"}};
+        platform::AddToStore(platform::CertStoreAccess::CurrentUser, "MY",
+                             platform::NewEntry::Certificate(ca.Issue(spec).cert.get(), person));
+    }
+    struct Case {
+        const char* shot;
+        bool auth_page;
+    };
+    for (const Case c : {Case{"cert_list", false}, Case{"cert_list_auth_data", true}}) {
+        edeklaracje::TCertList list("MY");
+        edeklaracje::TCertList_Form form;
+        form.SetSignDataEDeklaracje(&list);
+        form.SetAuthDataShow(c.auth_page);
+        if (c.auth_page) form.PageControl1.SetActivePage(&form.tsAuthData);
+        OnModal("TCertList_Form", c.shot, [&](ui::Window&) {
+            if (c.auth_page) {
+                form.Button2.Click();
+                return;
+            }
+            form.ListBox1.Select(1);
+            form.ListBox1.DblClick();
+        });
+        EXPECT_EQ(form.ShowModal(), c.auth_page ? ui::ModalResult::Cancel : ui::ModalResult::OK)
+            << c.shot;
+        if (!c.auth_page) EXPECT_EQ(list.CertIndex(), 1);
+    }
 }
 
 // What `qohost wizard` does: the sample's definition and form set through the host exports,
