@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/gtk/gtk_handles.h"
@@ -18,6 +19,9 @@ namespace {
 // Pages are shown as given: no script, nothing fetched, links handed to the model.
 constexpr const char* kHtmlPolicy =
     "default-src 'none'; style-src 'unsafe-inline'; img-src data:; font-src data:";
+
+// The address a page is shown under: a link relative to it comes back to the model as written.
+constexpr std::string_view kPageBase = "qo-page:///";
 
 constexpr double kDesignPx = 13.0;
 
@@ -644,7 +648,7 @@ private:
                 if (first || s.text != old.text || s.html_serial != old.html_serial) {
                     w.loading = true;
                     webkit_web_view_load_html(WEBKIT_WEB_VIEW(w.inner), s.text.c_str(),
-                                              "about:blank");
+                                              std::string(kPageBase).c_str());
                 }
                 break;
             case WidgetKind::Web:
@@ -832,11 +836,16 @@ private:
         const bool page = it != t->toolkit->widgets_.end() && it->second.kind == WidgetKind::Html;
         if (kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
             webkit_policy_decision_ignore(decision);
-            if (t->toolkit->events_ && uri) t->toolkit->events_->LinkClicked(t->id, uri);
+            std::string_view link = uri ? uri : "";
+            if (page && link.substr(0, kPageBase.size()) == kPageBase)
+                link.remove_prefix(kPageBase.size());
+            if (t->toolkit->events_ && uri)
+                t->toolkit->events_->LinkClicked(t->id, std::string(link));
             return TRUE;
         }
         // A page view shows only what it was given; a web view goes where it was sent.
-        if (page && uri && g_strcmp0(uri, "about:blank") != 0) {
+        if (page && uri && std::string_view(uri) != kPageBase &&
+            g_strcmp0(uri, "about:blank") != 0) {
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }

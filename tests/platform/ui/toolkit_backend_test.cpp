@@ -1,11 +1,15 @@
 #include "platform/ui/toolkit_backend.h"
 
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/ui/app.h"
 #include "platform/ui/control.h"
+#include "platform/ui/html_view.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
 #include "tests/platform/ui/fake_toolkit.h"
@@ -81,6 +85,33 @@ TEST_F(BridgeTest, RefusedExitKeepsTheFocusAndCancelsTheClick) {
     toolkit->steps.push_back([](FakeToolkit& t) { t.events->CloseRequested(t.Newest()); });
     EXPECT_EQ(form.ShowModal(), ModalResult::Cancel);
     EXPECT_EQ(form.ActiveControl(), form.name);
+}
+
+TEST_F(BridgeTest, LinksGoThroughTheWindowsOwnRouting) {
+    Form form;
+    HtmlView& view = form.Add<HtmlView>("HTMLViewer1");
+    view.LoadFromString("<a href=\"pomoc.html\">Pomoc</a> <a href=\"https://example.org/\">x</a>");
+    std::vector<std::string> routed;
+    view.on_hot_spot_click = [&](HtmlView&, const std::string& url, const std::string&,
+                                 bool& handled) {
+        routed.push_back(url);
+        handled = url == "pomoc.html";
+    };
+    int loads = 0;
+    view.on_stream_request = [&](HtmlView&, const std::string&) {
+        ++loads;
+        return std::optional<std::string>("<p>strona</p>");
+    };
+    toolkit->steps.push_back([&](FakeToolkit& t) {
+        const int page = t.Widget(view.Html());
+        t.events->LinkClicked(page, "pomoc.html");
+        t.events->LinkClicked(page, "https://example.org/");
+        t.events->CloseRequested(t.Newest());
+    });
+    EXPECT_EQ(form.ShowModal(), ModalResult::Cancel);
+    EXPECT_EQ(routed, (std::vector<std::string>{"pomoc.html", "https://example.org/"}));
+    // An unhandled remote link is never loaded by the view itself.
+    EXPECT_EQ(loads, 0);
 }
 
 TEST_F(BridgeTest, MessageBoxAnswersAndClosing) {
