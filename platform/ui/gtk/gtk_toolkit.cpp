@@ -205,10 +205,12 @@ public:
                 return G_SOURCE_REMOVE;
             },
             &fired);
+        ++iterating_;
         g_main_context_iteration(nullptr, TRUE);
         if (!fired) g_source_remove(source);
         for (int i = 0; i < 50 && g_main_context_iteration(nullptr, FALSE); ++i) {
         }
+        --iterating_;
         ++quiet_turns_;
     }
 
@@ -751,17 +753,21 @@ private:
         G_GNUC_END_IGNORE_DEPRECATIONS
     }
 
-    // Signals: only what a person did reaches the model, not what an update set.
-    static bool Quiet(SignalTarget* t) { return t->toolkit->updating_ || !t->toolkit->events_; }
+    // Signals: only what a person did reaches the model, not what an update set, and only
+    // while the library runs the loop (a host's own loop may draw a modeless window, but what
+    // is done in it waits for the library's next call, which holds the library's lock).
+    static bool Quiet(SignalTarget* t) {
+        return t->toolkit->updating_ || !t->toolkit->events_ || t->toolkit->iterating_ == 0;
+    }
 
     static gboolean OnCloseRequest(GtkWindow*, SignalTarget* t) {
-        if (t->toolkit->events_) t->toolkit->events_->CloseRequested(t->id);
+        if (!Quiet(t)) t->toolkit->events_->CloseRequested(t->id);
         return TRUE;
     }
 
     static gboolean OnKey(GtkEventControllerKey* controller, guint keyval, guint, GdkModifierType,
                           SignalTarget* t) {
-        if (!t->toolkit->events_) return FALSE;
+        if (Quiet(t)) return FALSE;
         GtkWidget* window = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller));
         GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window));
         int key = 0;
@@ -836,6 +842,7 @@ private:
         const bool page = it != t->toolkit->widgets_.end() && it->second.kind == WidgetKind::Html;
         if (kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
             webkit_policy_decision_ignore(decision);
+            if (Quiet(t)) return TRUE;
             std::string_view link = uri ? uri : "";
             if (page && link.substr(0, kPageBase.size()) == kPageBase)
                 link.remove_prefix(kPageBase.size());
@@ -858,8 +865,7 @@ private:
         if (it == t->toolkit->widgets_.end()) return;
         it->second.loading = false;
         t->toolkit->quiet_turns_ = 0;
-        if (it->second.kind == WidgetKind::Web && t->toolkit->events_)
-            t->toolkit->events_->PageLoaded(t->id);
+        if (it->second.kind == WidgetKind::Web && !Quiet(t)) t->toolkit->events_->PageLoaded(t->id);
     }
 
     ToolkitEvents* events_ = nullptr;
@@ -869,6 +875,7 @@ private:
     int next_ = 1;
     double scale_ = 1.0;
     bool updating_ = false;
+    int iterating_ = 0;
     int quiet_turns_ = 0;
 };
 
