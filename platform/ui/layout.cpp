@@ -68,7 +68,8 @@ int NaturalWidth(const Control& c) {
 int NaturalHeight(const Control& c) {
     if (dynamic_cast<const Splitter*>(&c)) return kSplitter;
     if (dynamic_cast<const Button*>(&c)) return 25;
-    if (dynamic_cast<const CheckBox*>(&c) || dynamic_cast<const Label*>(&c)) return 17;
+    if (dynamic_cast<const Label*>(&c)) return 17 * std::max(1, LineCount(c.caption));
+    if (dynamic_cast<const CheckBox*>(&c)) return 17;
     if (dynamic_cast<const Memo*>(&c)) return 89;
     // An edit with a caption of its own carries its lines above.
     if (dynamic_cast<const Edit*>(&c)) return 21 + 19 * LineCount(c.caption);

@@ -18,6 +18,7 @@
 #include "lib/report.h"
 #include "lib/universal_list_box.h"
 #include "library/edit_podpis_form.h"
+#include "library/info_form.h"
 #include "library/send_log.h"
 #include "library/send_window.h"
 #include "platform/cert_store.h"
@@ -233,6 +234,14 @@ TEST_F(DesktopTest, CertificateListOnBothPages) {
             << c.shot;
         if (!c.auth_page) EXPECT_EQ(list.CertIndex(), 1);
     }
+}
+
+// A window that gives its controls no places is laid out in reading order.
+TEST_F(DesktopTest, AboutBoxWithoutDesignedPlaces) {
+    OnModal("Tform_info", "about_box",
+            [](ui::Window& w) { w.Get<ui::Button>("OKButton").Click(); });
+    library::ShowAboutBox();
+    EXPECT_EQ(shots, std::vector<std::string>{"about_box"});
 }
 
 // What `qohost wizard` does: the sample's definition and form set through the host exports,
