@@ -232,7 +232,9 @@ TEST_F(DesktopTest, CertificateListOnBothPages) {
         });
         EXPECT_EQ(form.ShowModal(), c.auth_page ? ui::ModalResult::Cancel : ui::ModalResult::OK)
             << c.shot;
-        if (!c.auth_page) EXPECT_EQ(list.CertIndex(), 1);
+        if (!c.auth_page) {
+            EXPECT_EQ(list.CertIndex(), 1);
+        }
     }
 }
 
