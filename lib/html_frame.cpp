@@ -94,9 +94,13 @@ TFrame_HTML::TFrame_HTML(ui::Window& Owner, ui::Control* Parent) : FOwner(Owner)
     Panel1 = &Owner.Add<ui::Panel>("Panel1", Parent);
     Panel1->align = ui::Align::Top;
     Panel1->height = 29;
+    int next = 2;  // back, forward, search, larger, smaller, print, close from the left
     auto button = [&](const char* name, const char* hint) {
         auto& b = Owner.Add<ui::SpeedButton>(name, Panel1);
         b.hint = hint;
+        b.left = next;
+        b.top = 3;
+        next += 24;
         b.width = 24;
         b.height = 23;
         return &b;

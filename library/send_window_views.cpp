@@ -156,7 +156,7 @@ void TSelectFormulToSend_Form::PopupAtTopRight(ui::PopupMenu& Menu, ui::Control&
 }
 
 void TSelectFormulToSend_Form::FormResize() {
-    DBGrid1.left = 0;
+    DBGrid1.left = Panel2.left;
     DBGrid1.width = Panel2.width;
 }
 
