@@ -10,6 +10,7 @@
 #include "library/send_log.h"
 #include "library/send_window.h"
 #include "platform/ui/headless.h"
+#include "tests/library/send_window_fixture.h"
 #include "tests/support/temp_registry.h"
 
 namespace qo::library {
@@ -18,26 +19,8 @@ namespace {
 namespace ui = platform::ui;
 namespace fs = std::filesystem;
 
-std::string Form(const std::string& id) {
-    return "[FORM_" + id + "]\r\nsymbol=ZZ-1\r\nname=Formularz " + id + "\r\nID=" + id +
-           "\r\nType=1\r\n";
-}
-
-struct SaveNotices : IQendroOrvikLibOnSaveData {
-    static const IQendroOrvikLibOnSaveDataVtbl table;
-    SaveNotices() { lpVtbl = &table; }
-    std::vector<std::pair<std::string, std::string>> got;
-};
-const IQendroOrvikLibOnSaveDataVtbl SaveNotices::table = {
-    [](IQendroOrvikLibOnSaveData*, const QO_GUID*, void**) -> QO_HRESULT {
-        return QO_E_NOINTERFACE;
-    },
-    [](IQendroOrvikLibOnSaveData*) -> uint32_t { return 2; },
-    [](IQendroOrvikLibOnSaveData*) -> uint32_t { return 1; },
-    [](IQendroOrvikLibOnSaveData* self, QO_BSTR ID, QO_BSTR Data) {
-        static_cast<SaveNotices*>(self)->got.emplace_back(BstrToUtf8(ID), BstrToUtf8(Data));
-    },
-};
+using fixtures::Form;
+using fixtures::SaveNotices;
 
 struct ReceiptPrintout : IQendroOrvikLibUPOPrint {
     static const IQendroOrvikLibUPOPrintVtbl table;
@@ -54,22 +37,9 @@ const IQendroOrvikLibUPOPrintVtbl ReceiptPrintout::table = {
     },
 };
 
-// A window over a form set whose send logs the data holder keeps in a map.
-struct ViewsFixture {
-    explicit ViewsFixture(const std::string& forms) {
-        platform::StringList lines;
-        lines.SetText(forms);
-        set.LoadFromStrings(lines);
-        window.OnLoadData = [this](const std::string& id, std::string& data) { data = logs[id]; };
-        window.OnSaveData = [this](const std::string&, const std::string& id,
-                                   const std::string& data, const std::string&,
-                                   const std::string&) { logs[id] = data; };
-        TFormulEntries list;
-        for (int i = 0; i < set.Count(); ++i)
-            list.push_back({set.Items(i)->UserShortCaption(), set.Items(i)});
-        window.SetFormulList(list);
-        window.MenuTimerTimer();
-    }
+// A filled window whose forms' logs can be stored one row at a time.
+struct ViewsFixture : fixtures::WindowFixture {
+    explicit ViewsFixture(const std::string& forms) : WindowFixture(forms) { Fill(); }
     void Store(int form, const std::string& ref) {
         TLogRow row;
         row.Identyfikator = ref;
@@ -77,12 +47,6 @@ struct ViewsFixture {
         window.AppendLogRow(row);
         window.ZapiszDaneDoPolaEDeklaracje(set.Items(form));
     }
-
-    qo::test::TempRegistry registry;
-    ui::HeadlessBackend backend;
-    formmodel::TZestawFormularzy set;
-    std::map<std::string, std::string> logs;
-    TSelectFormulToSend_Form window;
 };
 
 TEST(SendWindowViewsTest, SaveNoticesOnePerFormAfterTheFirstSend) {
@@ -94,21 +58,18 @@ TEST(SendWindowViewsTest, SaveNoticesOnePerFormAfterTheFirstSend) {
     f.Store(0, "A2");
     f.backend.Advance(20);
     // Nothing was sent, read or deleted yet: the notices wait.
-    EXPECT_TRUE(host.got.empty());
+    EXPECT_TRUE(host.ids.empty());
     f.window.Run().SetBylaPoprawnaWysylkaLubSprawdzanieStatusu();
     f.window.TimerOnSave.SetEnabled(true);
     f.backend.Advance(20);
-    ASSERT_EQ(host.got.size(), 2u);
-    EXPECT_EQ(host.got[0].first, "1");
-    EXPECT_EQ(host.got[1].first, "2");
-    const std::vector<TLogRow> first = LogRowsFromText(host.got[0].second);
+    ASSERT_EQ(host.ids, (std::vector<std::string>{"1", "2"}));
+    const std::vector<TLogRow> first = LogRowsFromText(host.data[0]);
     ASSERT_EQ(first.size(), 2u);
     EXPECT_EQ(first[1].Identyfikator, "A2");
     // A later store is handed over on the next tick; closing flushes a pending one.
     f.Store(1, "B2");
     f.window.Close();
-    ASSERT_EQ(host.got.size(), 3u);
-    EXPECT_EQ(host.got[2].first, "2");
+    ASSERT_EQ(host.ids, (std::vector<std::string>{"1", "2", "2"}));
 }
 
 TEST(SendWindowViewsTest, ReceiptCommands) {
