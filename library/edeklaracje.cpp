@@ -12,6 +12,7 @@
 #include "lib/version_info.h"
 #include "lib/version_text.h"
 #include "lib/wait_cursor.h"
+#include "lib/web_browser_form.h"
 #include "library/current_dir.h"
 #include "platform/codepage.h"
 #include "platform/module_paths.h"
@@ -331,12 +332,9 @@ bool TEDeklaracje::ExtractDaneAutoryzujace(const std::string& FullXML, std::stri
 }
 
 void TEDeklaracje::OpenUPO() {
-    platform::ui::Window form("TPelmixLIBWebProwserForm");
+    lib::TPelmixLIBWebProwserForm form(WinControl);
     form.caption = "strona e-Deklaracji z Urzędowym Poświadczeniem Odbioru";
-    form.owner = WinControl;
-    auto& browser = form.Add<platform::ui::WebView>("WebBrowser1");
-    browser.align = platform::ui::Align::Client;
-    browser.Navigate(kReceiptPage);
+    form.SetURLStart(kReceiptPage);
     form.ShowModal();
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "lib/html_form.h"
+#include "lib/orvik_ht_label.h"
 #include "lib/report.h"
 #include "lib/text_utils.h"
 #include "lib/universal_list_box.h"
@@ -58,7 +60,9 @@ TSelectFormulToSend_Form::TSelectFormulToSend_Form()
       PopupMenu1(Add<ui::PopupMenu>("PopupMenu1")),
       menuUPO(Add<ui::PopupMenu>("menuUPO")),
       MainMenu1(Add<ui::MainMenu>("MainMenu1")),
-      Data(FRun->Data) {
+      l_InfoUPL(Add<lib::TOrvikHTLabel>("l_InfoUPL", &Panel4)),
+      Data(FRun->Data),
+      FToSave(std::make_unique<TToSave>()) {
     BuildControls();
     WireBuilder();
     StanEnabled = true;
@@ -67,6 +71,7 @@ TSelectFormulToSend_Form::TSelectFormulToSend_Form()
 
 TSelectFormulToSend_Form::~TSelectFormulToSend_Form() {
     if (TimerOnSave.Enabled()) TimerOnSaveTimer();
+    if (FXMLToHTML) FXMLToHTML->Cancel();
     DBGrid1.SetDataSet(nullptr);
 }
 
@@ -83,7 +88,10 @@ void TSelectFormulToSend_Form::BuildControls() {
     ListBox1.hide_selection = false;
     ListBox1.read_only = true;
     Panel4.visible = false;
-    Add<ui::Label>("l_InfoUPL", &Panel4).visible = false;
+    l_InfoUPL.visible = false;
+    l_InfoUPL.OnHyperLinkClick = [this](lib::TOrvikHTLabel&, const std::string& link) {
+        l_InfoUPLHyperLinkClick(link);
+    };
     Add<ui::Label>("p_UzasadnienieKorekty", &Panel4).caption =
         "  Wyjaśnienie przyczyny korekty deklaracji:";
     b_Wyslij.caption = "&Wyślij >>";
@@ -153,68 +161,15 @@ void TSelectFormulToSend_Form::BuildControls() {
         });
     };
 
-    auto& send = PopupMenu1.Items();
-    send.Add("m_Send", "Wyślij wybrany dokument").radio_item = true;
-    send.Add("m_SendAllZ", "Wyślij wszystkie w pakietach zbiorczych").radio_item = true;
-    send.Add("m_SendAllNoZ", "Wyślij wszystkie osobno").radio_item = true;
-    auto& menu = MainMenu1.Items();
-    menu.Add("menu_Wylij", "Wyślij");
-    menu.Add("menu_WyslijWszystkieZ", "Wyślij wszystkie w pakietach zbiorczych");
-    menu.Add("menu_WyslijWszystkieNoZ", "Wyślij wszystkie osobno");
-    menu.Add("menu_TylkopokadaneXML", "Tylko pokaż dane XML");
-    menu.Add("menu_TrybTestowy", "Tryb testowy");
-    menu.Add("menu_PokaWiecej", "Pokaż więcej informacji");
-    menu.Add("menu_SprawdzStatus", "Sprawdź status").on_click = [this](ui::MenuItem&) {
-        b_GetStatusClick();
-    };
-    menu.Add("menu_KopiujDoSchowka", "Kopiuj do schowka");
-    menu.Add("menu_OtworzUPO", "Otwórz UPO");
-    menu.Add("menu_WydrukWlasnyUPO", "Wydruk własny UPO");
-    menu.Add("menu_Usun", "Usuń");
-    menuUPO.Items().Add("WydrukWlasnyUPO_menu", "Wydruk własny UPO");
-
-    PopupMenu1.Find("m_Send")->on_click = [this](ui::MenuItem& m) {
-        m.SetChecked(true);
-        FSendSender = "m_Send";
-        b_WyslijClick(nullptr);
-    };
-    PopupMenu1.Find("m_SendAllZ")->on_click = [this](ui::MenuItem& m) {
-        m.SetChecked(true);
-        FSendSender = "m_SendAllZ";
-        b_WyslijClick(nullptr);
-    };
-    PopupMenu1.Find("m_SendAllNoZ")->on_click = [this](ui::MenuItem& m) {
-        m.SetChecked(true);
-        FSendSender = "m_SendAllNoZ";
-        b_WyslijClick(nullptr);
-    };
-    MainMenu1.Find("menu_Wylij")->on_click = [this](ui::MenuItem&) {
-        FSendSender = "menu_Wylij";
-        b_WyslijClick(nullptr);
-    };
-    MainMenu1.Find("menu_WyslijWszystkieZ")->on_click = [this](ui::MenuItem&) {
-        FSendSender = "menu_WyslijWszystkieZ";
-        b_WyslijClick(nullptr);
-    };
-    MainMenu1.Find("menu_TylkopokadaneXML")->on_click = [this](ui::MenuItem&) {
-        if (FRun->DataXSDXML().IsCreationXML()) return;
-        std::vector<std::string> result;
-        TFormulEntries list;
-        if (TFormulData* form = SelectedForm()) list.push_back({form->UserShortCaption(), form});
-        if (!list.empty()) TworzXML(false, list, false, result);
-    };
-    MainMenu1.Find("menu_TrybTestowy")->on_click = [this](ui::MenuItem& m) {
-        c_BramkaTestowa.Click();
-        m.SetChecked(c_BramkaTestowa.Checked());
-    };
-    MainMenu1.Find("menu_PokaWiecej")->on_click = [this](ui::MenuItem&) { ShowDetailReport(); };
-    MainMenu1.Find("menu_Usun")->on_click = [this](ui::MenuItem&) { DeleteRow(); };
+    BuildMenus();
 
     b_Wyslij.on_click = [this](ui::Button&) {
         FSendSender = "b_Wyslij";
         b_WyslijClick(&b_Wyslij);
     };
-    b_WyslijMenu.on_click = [this](ui::Button&) { PopupMenu1.Popup({}); };
+    b_WyslijMenu.on_click = [this](ui::Button&) { PopupAtTopRight(PopupMenu1, b_WyslijMenu); };
+    b_UPOPrint_menu.on_click = [this](ui::Button&) { PopupAtTopRight(menuUPO, b_UPOPrint_menu); };
+    b_UPOPrint.on_click = [this](ui::Button&) { b_UPOPrintClick(true); };
     b_WiecejInfo.on_click = [this](ui::Button&) { ShowDetailReport(); };
     b_usun.on_click = [this](ui::Button&) { DeleteRow(); };
     b_Close.on_click = [this](ui::Button&) {
@@ -558,7 +513,7 @@ void TSelectFormulToSend_Form::LogChanged() {
 }
 
 void TSelectFormulToSend_Form::LogStored(const std::string& ID, const std::string& Log) {
-    FToSave.push_back({ID, Log});
+    FToSave->Add(ID, Log);
     TimerOnSave.SetEnabled(true);
 }
 
@@ -606,7 +561,7 @@ void TSelectFormulToSend_Form::OdczytajDaneDlaORDZU(TFormulData* Form) {
         ToJestKorektaZeznania = OnCzyToJestKorektaZaznania(Form, ToJestKorektaZeznania);
     const int sposob = OnGetSposobOpodatkowania ? OnGetSposobOpodatkowania(Form) : so_brakDanych;
     Panel4.visible = sposob == so_wspolneMalzonkow;
-    Get<ui::Label>("l_InfoUPL").visible = true;
+    l_InfoUPL.visible = true;
 }
 
 void TSelectFormulToSend_Form::ZapiszDaneDlaORDZU(TFormulData* Form) {
@@ -641,10 +596,9 @@ void TSelectFormulToSend_Form::DeleteRow() {
 void TSelectFormulToSend_Form::TimerOnSaveTimer() {
     TimerOnSave.SetEnabled(false);
     if (!FRun->BylaPoprawnaWysylkaLubSprawdzanieStatusu()) return;
-    std::vector<TSaveNotice> notices;
-    notices.swap(FToSave);
-    if (!FOnSaveDataExt) return;
-    for (const TSaveNotice& notice : notices) {
+    TRToSave notice;
+    while (FToSave->GetR(notice)) {
+        if (!FOnSaveDataExt) continue;
         QO_BSTR id = Utf8ToBstr(notice.ID);
         QO_BSTR data = Utf8ToBstr(notice.Data);
         FOnSaveDataExt->lpVtbl->OnSaveData(FOnSaveDataExt.get(), id, data);

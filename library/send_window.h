@@ -1,17 +1,21 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "formmodel/builder/declaration_builder.h"
 #include "formmodel/formset/formul_data.h"
+#include "formmodel/preview/xml_to_html.h"
 #include "include/QendroOrvikLib.h"
 #include "library/com_ptr.h"
 #include "library/edeklaracje.h"
 #include "library/send_log.h"
 #include "library/send_run.h"
+#include "library/to_save.h"
 #include "platform/currency.h"
 #include "platform/data_set.h"
 #include "platform/date_time.h"
@@ -23,7 +27,17 @@
 #include "platform/ui/tree_view.h"
 #include "platform/ui/window.h"
 
+namespace qo::lib {
+class TForm_HTML;
+class TOrvikHTLabel;
+}  // namespace qo::lib
+
 namespace qo::library {
+
+// The names of the form definitions at hand: "*.digx" files in the host program's folder and its
+// "DigX" folder, and the library's "_DIGX" resources as ".DIGX" names; sorted, each name once.
+std::vector<std::string> ListDefinitionFiles(const std::filesystem::path& HostDir,
+                                             const std::vector<std::string>& ResourceNames);
 
 // The send window: the forms of the run as a tree, the send log of the selected form in a grid,
 // the dialogs the run and its builder ask for, the host's callbacks and the queue of save
@@ -87,6 +101,34 @@ public:
     void UpdateButtons();
     void ShowDetailReport();
     void DeleteRow();
+    void FormResize();
+
+    // The receipt commands; the receipt button runs with FromButton, the open-page items without.
+    void b_UPOPrintClick(bool FromButton);
+    void WydrukWlasnyUPO_menuClick();
+    void KopiujDoSchowka_menuClick();
+    bool CheckRowForReceipt();
+    // The views of the XML.
+    void mXMLViewClick();
+    void PokazDaneWFormularzach_menuClick();
+    void PokazDane_menuClick();
+    void ShowXMLPreview(const std::string& XML);
+    void PreviewFinished(const std::string& _OutHtml, const std::string& ErrMsg, int ErrCount);
+    void PreviewClosed();
+    // The other commands of the menus.
+    void menu_PomocClick();
+    void Oprogramie1Click();
+    void Historiaaktualizacjipobranienajnowszejwersjimoduu1Click();
+    void l_InfoUPLHyperLinkClick(const std::string& Link);
+    void menu_ObsugiwaneModulyClick();
+
+    lib::TForm_HTML* HTMLForm() const { return FHTMLForm.get(); }
+    const std::string& LastHTML() const { return FLastHTML; }
+    // The service's public site named by the copy-only box, and the product's update page.
+    std::string FPublicSiteAddress = "https://e-deklaracje.mf.gov.pl/";
+    std::string FUpdatePageAddress = "https://www.orvik.pl/";
+    // The name of the help document, looked up beside the library and the host program.
+    std::string FHelpDocument = "Instrukcja Qendrary.pdf";
 
     // The state the exports set and read; the run's own settings under the design's names.
     bool& FShowRaport;
@@ -123,15 +165,11 @@ public:
     platform::ui::PopupMenu& PopupMenu1;
     platform::ui::PopupMenu& menuUPO;
     platform::ui::MainMenu& MainMenu1;
+    lib::TOrvikHTLabel& l_InfoUPL;
     // The send log of the selected form, which the grid shows.
     platform::DataSet& Data;
 
 private:
-    struct TSaveNotice {
-        std::string ID;
-        std::string Data;
-    };
-
     // What the run asks of the person.
     platform::ui::MsgResult Box(const std::string& Text, const std::string& Caption,
                                 unsigned Flags) override;
@@ -148,6 +186,12 @@ private:
     platform::ui::Window* Owner() override { return this; }
 
     void BuildControls();
+    void BuildMenus();
+    // The menu opened by an arrow button at the button's top right corner.
+    void PopupAtTopRight(platform::ui::PopupMenu& Menu, platform::ui::Control& Button);
+    // The current log row, when there is one.
+    std::optional<TLogRow> CurrentRow();
+    bool TestRowRefused(const TLogRow& Row);
     void WireBuilder();
     void SelectNode(platform::ui::TreeNode* Node);
     formmodel::TFormulData* SelectedForm() const;
@@ -166,7 +210,10 @@ private:
     bool StanEnabled = true;
     bool FTrwaUpdateMenu = false;
     std::uint8_t FCzySaPakietyZbiorcze = 0;
-    std::vector<TSaveNotice> FToSave;
+    std::unique_ptr<TToSave> FToSave;
+    std::unique_ptr<lib::TForm_HTML> FHTMLForm;
+    std::string FLastHTML;
+    std::unique_ptr<formmodel::TXMLToHTML> FXMLToHTML;
     std::string FMemCaption;
     ComPtr<IQendroOrvikLibUPOPrint> FUPOPrint;
     ComPtr<IQendroOrvikLibGetKwotaPop> FGetKwotaPop;

@@ -1,6 +1,8 @@
 #include "library/unload_list.h"
 
 #include "lib/fast_mem_ini_file.h"
+#include "lib/html_form.h"
+#include "lib/html_window_form.h"
 #include "lib/registry_error_queue.h"
 #include "lib/report.h"
 #include "library/interfaces.h"
@@ -23,6 +25,11 @@ const std::vector<UnloadStep>& UnloadList() {
          [](TLibState& s) {
              if (s.HTMLBrowser) ReleaseHTMLBrowser(s.HTMLBrowser);
              s.HTMLBrowser = nullptr;
+         }},
+        {"the HTML windows, the link table and the help window",
+         [](TLibState&) {
+             lib::UnloadHTMLForms();
+             lib::FreeHTMLHelpWindow();
          }},
         {"the report", [](TLibState&) { lib::FreeRaport(); }},
         {"the queue of registry errors", [](TLibState&) { lib::FreeRegistryErrorList(); }},

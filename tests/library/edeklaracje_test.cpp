@@ -298,7 +298,7 @@ TEST_F(EDeklaracjeTest, ReceiptPageOpensInTheWebPageWindow) {
     });
     binding.OpenUPO();
     EXPECT_TRUE(shown);
-    EXPECT_TRUE(ui.TranscriptHas("navigate WebBrowser1 https://"));
+    EXPECT_TRUE(ui.TranscriptHas("navigate WebBrowser https://"));
 }
 
 }  // namespace

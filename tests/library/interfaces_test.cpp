@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "include/QendroOrvikLib.h"
+#include "lib/report_form.h"
+#include "library/bstr.h"
+#include "platform/ui/headless.h"
 
 namespace qo::library {
 namespace {
@@ -42,6 +45,55 @@ TEST(InterfacesTest, BrowserObjectLivesUntilUnloadWithItsEvents) {
     again->lpVtbl->SetEvents(again, nullptr);
     EXPECT_EQ(events.refs, 1);
     again->lpVtbl->Release(again);
+}
+
+// A host that records what the check boxes say and answers with a new page.
+struct AnsweringEvents {
+    IHTMLBrowserEvent intf;
+    int refs;  // where the counting sink keeps its count
+    std::vector<std::string> got;
+};
+void AnsweringClicked(IHTMLBrowserEvent* self, QO_BSTR Text, QO_BSTR* result) {
+    reinterpret_cast<AnsweringEvents*>(self)->got.push_back(BstrToUtf8(Text));
+    *result = Utf8ToBstr("html=<p>Nowa strona</p>");
+}
+const IHTMLBrowserEventVtbl kAnsweringVtbl = {EventsQuery, EventsAddRef, EventsRelease,
+                                              AnsweringClicked};
+
+TEST(InterfacesTest, HtmlWindowWithACheckBoxAndPrintout) {
+    platform::ui::HeadlessBackend ui;
+    AnsweringEvents events{{&kAnsweringVtbl}, 1, {}};
+    IHTMLBrowserIntf* browser = nullptr;
+    GetHTMLBrowserIntf(&browser);
+    browser->lpVtbl->SetEvents(browser, &events.intf);
+    std::string shown;
+    bool ticked = false;
+    ui.OnModal("Tform_Raport", [&](platform::ui::Window& w) {
+        auto& form = static_cast<lib::Tform_Raport&>(w);
+        auto& box = w.Get<platform::ui::CheckBox>("a");
+        ticked = box.Checked() && box.caption == "Zgoda";
+        box.Click();
+        shown = form.HTMLViewer1->Page().text;
+        w.SetModalResult(platform::ui::ModalResult::OK);
+    });
+    ui.AnswerPrintDialog(false);
+    QO_BSTR html = Utf8ToBstr("<p>Treść</p>");
+    QO_BSTR caption = Utf8ToBstr("Zgoda na wysyłkę");
+    QO_BSTR params = Utf8ToBstr("checkbox=a,Zgoda,1\r\nprint=1\r\ninne=x");
+    EXPECT_FALSE(browser->lpVtbl->OpenHTMLWindow(browser, 0, html, caption, params));
+    qo_SysFreeString(html);
+    qo_SysFreeString(caption);
+    qo_SysFreeString(params);
+    EXPECT_TRUE(ticked);
+    EXPECT_EQ(events.got, std::vector<std::string>{"CheckBox=a,\"Zgoda\",0\r\n"});
+    EXPECT_EQ(shown, "Nowa strona");
+    int printDialogs = 0;
+    for (const std::string& line : ui.Transcript())
+        printDialogs += line.rfind("dialog print", 0) == 0;
+    EXPECT_EQ(printDialogs, 1);
+    EXPECT_TRUE(ui.Failures().empty());
+    browser->lpVtbl->SetEvents(browser, nullptr);
+    browser->lpVtbl->Release(browser);
 }
 
 TEST(InterfacesTest, MainObjectAnswersItsInterfacesOnly) {

@@ -23,6 +23,7 @@
 #include "platform/ui/window.h"
 #include "tests/library/fake_engine.h"
 #include "tests/library/host_test_support.h"
+#include "tests/library/send_window_fixture.h"
 #include "tests/support/temp_registry.h"
 
 namespace qo::library {
@@ -34,23 +35,7 @@ std::string Form(const std::string& id) {
            "\r\nType=1\r\nDIGXName=ZZ1\r\nP1=Zażółć gęślą jaźń\r\nP2=1520,50\r\nP3=2025\r\n";
 }
 
-struct SaveNotices : IQendroOrvikLibOnSaveData {
-    static const IQendroOrvikLibOnSaveDataVtbl table;
-    SaveNotices() { lpVtbl = &table; }
-    std::vector<std::string> ids;
-    std::vector<std::string> data;
-};
-const IQendroOrvikLibOnSaveDataVtbl SaveNotices::table = {
-    [](IQendroOrvikLibOnSaveData*, const QO_GUID*, void**) -> QO_HRESULT {
-        return QO_E_NOINTERFACE;
-    },
-    [](IQendroOrvikLibOnSaveData*) -> uint32_t { return 2; },
-    [](IQendroOrvikLibOnSaveData*) -> uint32_t { return 1; },
-    [](IQendroOrvikLibOnSaveData* self, QO_BSTR ID, QO_BSTR Data) {
-        static_cast<SaveNotices*>(self)->ids.push_back(BstrToUtf8(ID));
-        static_cast<SaveNotices*>(self)->data.push_back(BstrToUtf8(Data));
-    },
-};
+using fixtures::SaveNotices;
 
 class SendEngineTest : public ::testing::Test {
 protected:

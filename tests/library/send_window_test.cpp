@@ -11,44 +11,15 @@
 #include "library/current_dir.h"
 #include "library/send_log.h"
 #include "platform/ui/headless.h"
+#include "tests/library/send_window_fixture.h"
 
 namespace qo::library {
 namespace {
 
 namespace ui = platform::ui;
 
-std::string Form(const std::string& id, const std::string& mdid = "",
-                 const std::string& pack = "") {
-    return "[FORM_" + id + "]\r\nsymbol=ZZ-1\r\nname=Formularz " + id + "\r\nID=" + id +
-           "\r\nMDID=" + mdid + "\r\nPackID=" + pack + "\r\nType=1\r\n";
-}
-
-// A window over a form set, with send logs kept in a map as the data holder keeps them.
-struct WindowFixture {
-    explicit WindowFixture(const std::string& forms) {
-        platform::StringList lines;
-        lines.SetText(forms);
-        set.LoadFromStrings(lines);
-        window.OnLoadData = [this](const std::string& id, std::string& data) { data = logs[id]; };
-        window.OnSaveData = [this](const std::string&, const std::string& id,
-                                   const std::string& data, const std::string&,
-                                   const std::string&) { logs[id] = data; };
-    }
-    void Fill() {
-        TFormulEntries list;
-        for (int i = 0; i < set.Count(); ++i)
-            list.push_back({set.Items(i)->UserShortCaption(), set.Items(i)});
-        window.SetFormulList(list);
-        window.MenuTimerTimer();
-    }
-    bool Checked(const char* item) { return window.PopupMenu1.Find(item)->Checked(); }
-    bool Enabled(const char* item) { return window.PopupMenu1.Find(item)->enabled; }
-
-    ui::HeadlessBackend backend;
-    formmodel::TZestawFormularzy set;
-    std::map<std::string, std::string> logs;
-    TSelectFormulToSend_Form window;
-};
+using fixtures::Form;
+using fixtures::WindowFixture;
 
 TEST(SendWindowTest, SelectionAndSendChoiceDefaults) {
     struct Case {
