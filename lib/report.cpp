@@ -26,8 +26,9 @@ bool& ShownModeless() {
 TRaport::TRaport() { SortList.SetSorted(true); }
 
 TRaport::~TRaport() {
-    // No message loop runs any more: the window goes at once.
+    // No message loop runs any more: the windows go at once.
     window_.reset();
+    retired_.clear();
     lines_.clear();
 }
 
@@ -59,10 +60,18 @@ void TRaport::Clear() {
     lines_.clear();
     SortList.Clear();
     if (window_ && !window_->Destroying()) {
-        // Released: freed from the message queue, after the event that cleared the report.
-        std::shared_ptr<Tform_Raport> released(window_.release());
-        ui::App().Dispatch().Post([released] {});
+        // Released: freed from the message queue, after the event that cleared the report. A
+        // modal loop serves that queue too, so a window cleared from inside its own modal
+        // showing waits until that showing has ended.
+        retired_.push_back(std::move(window_));
+        ui::App().Dispatch().Post([] {
+            if (TRaport* r = RaportIfExists()) r->FreeRetired();
+        });
     }
+}
+
+void TRaport::FreeRetired() {
+    std::erase_if(retired_, [](const std::unique_ptr<Tform_Raport>& w) { return !w->IsModal(); });
 }
 
 void TRaport::Nowy() { dodajNaglowek = true; }

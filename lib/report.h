@@ -54,6 +54,9 @@ private:
     bool FHideMode = false;
     std::string naglowek_;
     std::unique_ptr<Tform_Raport> window_;
+    // Windows the report let go of; each is freed once no modal loop of its own runs.
+    std::vector<std::unique_ptr<Tform_Raport>> retired_;
+    void FreeRetired();
 };
 
 // The report, made when missing; and the report only when it exists.

@@ -215,5 +215,24 @@ TEST_F(ReportTest, AddCheckBoxShowsPanel2) {
     EXPECT_EQ(clicks, 1);
 }
 
+// Clearing the report lets its window go: a window cleared during its own modal showing stays
+// alive until that showing has ended, and a second showing of the empty report shows nothing.
+TEST_F(ReportTest, ModalReportClosedByItsUserIsFreedAfterItsShowing) {
+    AddRaport("wiersz");
+    int shown = 0;
+    ui.OnModal("Tform_Raport", [&](ui::Window& w) {
+        ++shown;
+        ClearRaport();  // a new run starts while the report is shown
+        ui.ProcessMessages();
+        w.Close();
+    });
+    ShowRaportModal("Raport");
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(Raport().Window(), nullptr);
+    ui.ProcessMessages();
+    ShowRaportModal("Raport");
+    EXPECT_EQ(shown, 1);
+}
+
 }  // namespace
 }  // namespace qo::lib
