@@ -149,12 +149,12 @@ std::string EncodeIniText(const IniStrings& lines) {
     return out;
 }
 
-void ReplaceLine(TFastStringList& section, const std::string& name, const std::string& line) {
+void ReplaceLine(TFastStringList& section, const std::string& name, std::string line) {
     const int at = section.IndexOfName(name);
     if (at >= 0) {
-        section.SetStrings(at, line);
+        section.SetStrings(at, std::move(line));
     } else {
-        section.Add(line);
+        section.Add(std::move(line));
     }
 }
 
@@ -208,8 +208,7 @@ TFastMemIniFile::TFastMemIniFile(const std::string& fileName)
     } else {
         FSections = Unit().lists.GetStrings(fileName);
     }
-    ReloadFile();
-    RecordFile();
+    FFileUnread = !ReloadFile(true);
 }
 
 TFastMemIniFile::~TFastMemIniFile() {
@@ -229,26 +228,33 @@ const std::string& TFastMemIniFile::FileInUse() const {
     return FNewFileName.empty() ? FileName() : FNewFileName;
 }
 
-void TFastMemIniFile::RecordFile() {
+void TFastMemIniFile::RecordFile(int fd) {
     struct stat st {};
-    if (!FileInUse().empty() && ::stat(FileInUse().c_str(), &st) == 0) {
-        FFileDate = ModTimeNs(st);
-        FFileSize = static_cast<std::int32_t>(st.st_size);
-    } else {
-        FFileDate = 0;
-        FFileSize = 0;
-    }
+    FFileSeen.reset();
+    FFileDate = 0;
+    FFileSize = 0;
+    if (fd < 0 || ::fstat(fd, &st) != 0) return;
+    // A descriptor of its own: a duplicate would share, and so keep, the read lock. Should the
+    // name lead elsewhere by now, nothing is recorded and the next save reads the file again.
+    platform::UniqueFd seen(::open(FileInUse().c_str(), O_PATH | O_CLOEXEC));
+    struct stat same {};
+    if (!seen || ::fstat(seen.get(), &same) != 0 || same.st_ino != st.st_ino ||
+        same.st_dev != st.st_dev)
+        return;
+    FFileSeen = std::move(seen);
+    FFileDate = ModTimeNs(st);
+    FFileSize = static_cast<std::int32_t>(st.st_size);
 }
 
+// Another writer replaces the file, so a new inode tells it apart even when time and size
+// match; time and size still catch a writer that rewrites the file in place.
 bool TFastMemIniFile::FileChanged() const {
-    struct stat st {};
-    std::int64_t date = 0;
-    std::int32_t size = 0;
-    if (::stat(FileInUse().c_str(), &st) == 0) {
-        date = ModTimeNs(st);
-        size = static_cast<std::int32_t>(st.st_size);
-    }
-    return date != FFileDate || size != FFileSize;
+    struct stat now {
+    }, seen{};
+    if (::stat(FileInUse().c_str(), &now) != 0) return static_cast<bool>(FFileSeen);
+    if (!FFileSeen || ::fstat(FFileSeen.get(), &seen) != 0) return true;
+    return now.st_ino != seen.st_ino || now.st_dev != seen.st_dev || ModTimeNs(now) != FFileDate ||
+           static_cast<std::int32_t>(now.st_size) != FFileSize;
 }
 
 bool TFastMemIniFile::OpenForRead() {
@@ -329,7 +335,7 @@ bool TFastMemIniFile::OpenForWrite() {
             FFileStream = std::move(file);
             FStreamWritable = true;
             FStreamExclusive = true;
-            if (created) RecordFile();
+            if (created) RecordFile(FFileStream.get());
             break;
         }
         if (timedOut()) return false;
@@ -358,15 +364,21 @@ bool TFastMemIniFile::ReleaseStream() {
     return true;
 }
 
-void TFastMemIniFile::ReloadFile() {
-    if (!OpenForRead()) return;
+// False when the file exists but could not be read; the shared content then stays as it was.
+bool TFastMemIniFile::ReloadFile(bool record) {
+    if (!OpenForRead()) return false;
+    bool read = true;
     if (FFileStream) {
         std::string bytes;
-        if (ReadAll(FFileStream.get(), bytes)) SetStrings(DecodeIniText(bytes));
+        read = ReadAll(FFileStream.get(), bytes);
+        if (read) SetStrings(DecodeIniText(bytes));
+        if (read && record) RecordFile(FFileStream.get());
     } else {
         FSections->Clear();
+        if (record) RecordFile(-1);
     }
     ReleaseStream();
+    return read;
 }
 
 void TFastMemIniFile::SetStrings(const IniStrings& strings) { ParseInto(*FSections, strings); }
@@ -427,7 +439,10 @@ std::string TFastMemIniFile::ReadString(const std::string& section, const std::s
 
 void TFastMemIniFile::WriteString(const std::string& section, const std::string& ident,
                                   const std::string& value) {
-    ReplaceLine(PendingFor(section), ident, ident + "=" + value);
+    std::string line;
+    line.reserve(ident.size() + 1 + value.size());
+    line.append(ident).append("=").append(value);
+    ReplaceLine(PendingFor(section), ident, std::move(line));
 }
 
 void TFastMemIniFile::DeleteKey(const std::string& section, const std::string& ident) {
@@ -521,7 +536,13 @@ void TFastMemIniFile::WriteFloat(const std::string& s, const std::string& n, dou
 }
 
 void TFastMemIniFile::UpdateSections() {
-    if (!FileInUse().empty() && FileChanged()) ReloadFile();
+    // Merging into content that was never read would write the other writers' sections away.
+    if (!FileInUse().empty() && (FFileUnread || FileChanged())) {
+        if (!ReloadFile(false))
+            throw std::runtime_error("Nie można odczytać pliku \"" + FileInUse() +
+                                     "\", zapis przerwano!");
+        FFileUnread = false;
+    }
     for (int i = 0; i < FSectionsNew.Count(); ++i) {
         const std::string& name = FSectionsNew.GetStrings(i);
         if (name.rfind(kDeletePrefix, 0) == 0) {
@@ -530,8 +551,17 @@ void TFastMemIniFile::UpdateSections() {
                 FSections->Delete(at);
             continue;
         }
-        const TFastStringList* lines = FSectionsNew.GetObjects(i);
         const int at = FSections->IndexOf(name);
+        // In memory only nothing can fail after the merge: the pending lines move over.
+        if (FileInUse().empty()) {
+            std::unique_ptr<TFastStringList> lines = FSectionsNew.TakeObject(i);
+            if (at >= 0)
+                FSections->SetObjects(at, std::move(lines));
+            else
+                FSections->AddObject(name, std::move(lines));
+            continue;
+        }
+        const TFastStringList* lines = FSectionsNew.GetObjects(i);
         if (at >= 0) {
             FSections->GetObjects(at)->Assign(*lines);
         } else {
@@ -540,6 +570,7 @@ void TFastMemIniFile::UpdateSections() {
             FSections->AddObject(name, std::move(section));
         }
     }
+    if (FileInUse().empty()) FSectionsNew.Clear();  // its lines have moved
 }
 
 bool TFastMemIniFile::WriteText(const std::string& bytes) {

@@ -71,8 +71,8 @@ private:
     bool OpenForRead();
     bool OpenForWrite();
     bool ReleaseStream();
-    void ReloadFile();
-    void RecordFile();
+    bool ReloadFile(bool record);
+    void RecordFile(int fd);
     bool FileChanged() const;
     const TFastStringList* Effective(const std::string& section) const;
     TFastStringList& PendingFor(const std::string& section);
@@ -80,6 +80,11 @@ private:
 
     std::int64_t FFileDate = 0;  // modification time, nanoseconds since 1970
     std::int32_t FFileSize = 0;
+    // The file as recorded, held open so that its inode number cannot be reused by the file
+    // another writer puts in its place; none when no file was recorded.
+    platform::UniqueFd FFileSeen;
+    // The file existed but could not be read: a save must read it before it writes.
+    bool FFileUnread = false;
     platform::UniqueFd FFileStream;
     bool FStreamWritable = false;
     bool FStreamExclusive = false;

@@ -18,8 +18,8 @@ public:
     TFastStringList(const TFastStringList&) = delete;
     TFastStringList& operator=(const TFastStringList&) = delete;
 
-    int Add(std::string_view line);
-    int AddObject(std::string_view line, std::unique_ptr<TFastStringList> object);
+    int Add(std::string line);
+    int AddObject(std::string line, std::unique_ptr<TFastStringList> object);
     // Appends the other list's lines; their objects are copied deeply.
     void AddStrings(const TFastStringList& other);
     void Assign(const TFastStringList& other);
@@ -30,8 +30,10 @@ public:
     std::string GetName(int position) const;
     TFastStringList* GetObjects(int position) const;
     void SetObjects(int position, std::unique_ptr<TFastStringList> object);
+    // The line's object, handed over; the line keeps none.
+    std::unique_ptr<TFastStringList> TakeObject(int position);
     const std::string& GetStrings(int position) const;
-    void SetStrings(int position, std::string_view line);
+    void SetStrings(int position, std::string line);
     // The position of a matching line (ignoring case), the one added or replaced last; -1 none.
     int IndexOf(std::string_view line) const;
     int IndexOfName(std::string_view name) const;
@@ -45,6 +47,9 @@ private:
         std::unique_ptr<TFastStringList> object;
     };
     using Index = std::multimap<std::string, int>;
+    // Whole lines are indexed by the hash of their folded text, checked against the line on
+    // lookup: a line of megabytes then costs no second copy.
+    using HashIndex = std::multimap<std::size_t, int>;
 
     void IndexLine(int position);
     void UnindexLine(int position);
@@ -52,7 +57,7 @@ private:
 
     int FUseCount = 0;
     std::vector<Line> FList;
-    Index FValueList;
+    HashIndex FValueList;
     Index FNameList;
 };
 

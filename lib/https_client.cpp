@@ -101,6 +101,20 @@ int CollectReason(int ok, X509_STORE_CTX* ctx) {
     return 1;  // go on, so that every reason is collected
 }
 
+// The system CA bundle, parsed once: parsing it for every handshake costs more than the request.
+const std::vector<platform::X509Ptr>& SystemAnchors() {
+    static const std::vector<platform::X509Ptr> anchors = [] {
+        std::vector<platform::X509Ptr> certs;
+        std::unique_ptr<X509_STORE, StoreFree> store(X509_STORE_new());
+        X509_STORE_set_default_paths(store.get());
+        std::unique_ptr<STACK_OF(X509), X509StackFree> all(X509_STORE_get1_all_certs(store.get()));
+        while (all && sk_X509_num(all.get()) > 0) certs.emplace_back(sk_X509_pop(all.get()));
+        ERR_clear_error();
+        return certs;
+    }();
+    return anchors;
+}
+
 bool IsBlocked(STACK_OF(X509) * certs, const std::vector<platform::X509Ptr>& disallowed) {
     for (int i = 0; certs && i < sk_X509_num(certs); ++i)
         for (const auto& bad : disallowed)
@@ -214,11 +228,38 @@ struct TMainElHTTPSClient::Impl {
         return reasons ? 0 : 1;
     }
 
+    // Every reason of one verification for TLS server use against certHost. Without
+    // `checkTime` the dates of every certificate of the built chain are checked here instead.
+    unsigned Judge(X509_STORE* store, X509* leaf, STACK_OF(X509) * untrusted, bool checkTime,
+                   std::unique_ptr<STACK_OF(X509), X509StackFree>* chainOut) const {
+        std::unique_ptr<X509_STORE_CTX, StoreCtxFree> ctx(X509_STORE_CTX_new());
+        if (!ctx || !X509_STORE_CTX_init(ctx.get(), store, leaf, untrusted)) return crBadData;
+        X509_VERIFY_PARAM* param = X509_STORE_CTX_get0_param(ctx.get());
+        X509_VERIFY_PARAM_set_purpose(param, X509_PURPOSE_SSL_SERVER);
+        X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+        if (!checkTime) X509_VERIFY_PARAM_set_flags(param, X509_V_FLAG_NO_CHECK_TIME);
+        if (!X509_VERIFY_PARAM_set1_ip_asc(param, certHost.c_str()))
+            X509_VERIFY_PARAM_set1_host(param, certHost.c_str(), certHost.size());
+        unsigned reasons = 0;
+        X509_STORE_CTX_set_app_data(ctx.get(), &reasons);
+        X509_STORE_CTX_set_verify_cb(ctx.get(), &CollectReason);
+        if (X509_verify_cert(ctx.get()) <= 0 && reasons == 0) reasons = crBadData;
+        ERR_clear_error();
+        std::unique_ptr<STACK_OF(X509), X509StackFree> chain(X509_STORE_CTX_get1_chain(ctx.get()));
+        for (int i = 0; !checkTime && chain && i < sk_X509_num(chain.get()); ++i) {
+            const X509* cert = sk_X509_value(chain.get(), i);
+            if (X509_cmp_current_time(X509_get0_notBefore(cert)) >= 0) reasons |= crNotYetValid;
+            if (X509_cmp_current_time(X509_get0_notAfter(cert)) <= 0) reasons |= crExpired;
+        }
+        if (chainOut) *chainOut = std::move(chain);
+        return reasons;
+    }
+
     unsigned Check(X509_STORE_CTX* peerCtx) const {
         X509* leaf = X509_STORE_CTX_get0_cert(peerCtx);
         if (!leaf) return crBadData;
         std::unique_ptr<X509_STORE, StoreFree> store(X509_STORE_new());
-        X509_STORE_set_default_paths(store.get());
+        for (const auto& cert : SystemAnchors()) X509_STORE_add_cert(store.get(), cert.get());
         for (const auto& cert : platform::ReadStoreCertificates("Root"))
             X509_STORE_add_cert(store.get(), cert.get());
         ERR_clear_error();  // duplicates of the bundle are no error
@@ -229,31 +270,20 @@ struct TMainElHTTPSClient::Impl {
         for (auto& cert : platform::ReadStoreCertificates("CA"))
             sk_X509_push(untrusted.get(), cert.release());
 
-        std::unique_ptr<X509_STORE_CTX, StoreCtxFree> ctx(X509_STORE_CTX_new());
-        if (!ctx || !X509_STORE_CTX_init(ctx.get(), store.get(), leaf, untrusted.get()))
-            return crBadData;
-        X509_VERIFY_PARAM* param = X509_STORE_CTX_get0_param(ctx.get());
-        X509_VERIFY_PARAM_set_purpose(param, X509_PURPOSE_SSL_SERVER);
-        X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-        // OpenSSL drops an expired anchor and would then call the chain untrusted: the dates of
-        // every certificate of the chain are checked below instead.
-        X509_VERIFY_PARAM_set_flags(param, X509_V_FLAG_NO_CHECK_TIME);
-        if (!X509_VERIFY_PARAM_set1_ip_asc(param, certHost.c_str()))
-            X509_VERIFY_PARAM_set1_host(param, certHost.c_str(), certHost.size());
-        unsigned reasons = 0;
-        X509_STORE_CTX_set_app_data(ctx.get(), &reasons);
-        X509_STORE_CTX_set_verify_cb(ctx.get(), &CollectReason);
-        if (X509_verify_cert(ctx.get()) <= 0 && reasons == 0) reasons = crBadData;
-        ERR_clear_error();
-
-        std::unique_ptr<STACK_OF(X509), X509StackFree> chain(X509_STORE_CTX_get1_chain(ctx.get()));
-        for (int i = 0; chain && i < sk_X509_num(chain.get()); ++i) {
-            const X509* cert = sk_X509_value(chain.get(), i);
-            if (X509_cmp_current_time(X509_get0_notBefore(cert)) >= 0) reasons |= crNotYetValid;
-            if (X509_cmp_current_time(X509_get0_notAfter(cert)) <= 0) reasons |= crExpired;
+        // OpenSSL's own judgement first; only a refused chain is judged again with the dates
+        // left to us, since OpenSSL drops an expired anchor and would then call the chain
+        // untrusted instead of expired.
+        std::unique_ptr<STACK_OF(X509), X509StackFree> chain;
+        unsigned reasons = Judge(store.get(), leaf, untrusted.get(), true, &chain);
+        if (reasons) {
+            if (const unsigned again = Judge(store.get(), leaf, untrusted.get(), false, &chain))
+                reasons = again;
         }
         const auto disallowed = platform::ReadStoreCertificates("Disallowed");
-        if (IsBlocked(chain.get(), disallowed) || IsBlocked(untrusted.get(), disallowed))
+        // The chain built and what the server sent; a blocked CA of the folders that this
+        // chain does not use is no reason.
+        if (IsBlocked(chain.get(), disallowed) ||
+            IsBlocked(X509_STORE_CTX_get0_untrusted(peerCtx), disallowed))
             reasons |= crBlocked;
         return reasons;
     }
@@ -316,6 +346,10 @@ std::int32_t TMainElHTTPSClient::Transfer(const std::string& url, const std::str
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(FIdleTimeout.count()));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    // The check below replaces libcurl's own: its store stays a lazy folder lookup instead of
+    // the parsed bundle.
+    curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(curl, CURLOPT_CAPATH, "/etc/ssl/certs");
     curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &Impl::SslContext);
     curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &impl);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, FRedirectionOn ? 1L : 0L);
@@ -404,13 +438,13 @@ std::int32_t TMainElHTTPSClient::Get(const std::string& url, std::ostream& strea
     }
     if (FProxy.userName == "*" && FProxy.password == "*")
         FProxy.userName.clear(), FProxy.password.clear();
-    struct GetEnd {
-        TMainElHTTPSClient& client;
-        ~GetEnd() {
-            if (client.OnGetEnd) client.OnGetEnd(client);
-        }
-    } getEnd{*this};
-    FLastGetCode = Transfer(url, nullptr, {}, stream);
+    try {
+        FLastGetCode = Transfer(url, nullptr, {}, stream);
+    } catch (...) {
+        if (OnGetEnd) OnGetEnd(*this);
+        throw;
+    }
+    if (OnGetEnd) OnGetEnd(*this);
     return FLastGetCode;
 }
 
@@ -546,8 +580,12 @@ bool THTTPAuth::Authorization(TMainElHTTPSClient&, std::string& outLogin,
         outLogin = login;
         outPassword = password;
     }
-    form->SetPrompt("Wpisz dane dostępu do serwera proxy: " + serwer + ":" + port);
-    if (!form->Execute(outLogin, outPassword)) return false;
+    // A window: shown on the window thread, also for a send or preview thread.
+    const bool confirmed = platform::ui::App().Dispatch().Call([&] {
+        form->SetPrompt("Wpisz dane dostępu do serwera proxy: " + serwer + ":" + port);
+        return form->Execute(outLogin, outPassword);
+    });
+    if (!confirmed) return false;
     std::lock_guard lock(FLock);
     login = outLogin;
     password = outPassword;

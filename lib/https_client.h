@@ -25,7 +25,8 @@ namespace qo::lib {
 class EHTTPSClientError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
-    static constexpr const char* ClassName = "EElHTTPSClientError";
+    // For the lines that name an error by its class (" : " and the message).
+    static constexpr const char* ClassName = "EHTTPSClientError";
 };
 
 // Reasons of a refused server certificate, in the order the box names them.

@@ -1,6 +1,7 @@
 #include "lib/internet_settings.h"
 
 #include <exception>
+#include <set>
 
 #include "lib/packed_string.h"
 #include "lib/registry.h"
@@ -132,7 +133,7 @@ void TPelmixLIBInternetSettings::SetSettingsText(std::string_view text) {
     auto onChange = std::move(OnChange);
     *this = TPelmixLIBInternetSettings{};
     OnChange = std::move(onChange);
-    bool proxySeen = false;
+    std::set<std::string> seen;
     std::size_t start = 0;
     while (start < text.size()) {
         auto end = text.find('\n', start);
@@ -142,27 +143,30 @@ void TPelmixLIBInternetSettings::SetSettingsText(std::string_view text) {
         start = end + 1;
         const auto eq = line.find('=');
         if (eq == std::string_view::npos) continue;
-        const std::string_view name = line.substr(0, eq);
+        // Names as a string list's values find them: in any letter case, the first line of a
+        // name.
+        const std::string name = Lower(line.substr(0, eq));
+        if (!seen.insert(name).second) continue;
         const std::string_view value = line.substr(eq + 1);
-        if (name == "WSDLLocation")
+        if (name == "wsdllocation")
             FWSDLLocation = value;
-        else if (name == "WSDLService")
+        else if (name == "wsdlservice")
             FWSDLService = value;
-        else if (name == "WSDLPort")
+        else if (name == "wsdlport")
             FWSDLPort = value;
-        else if (name == "Proxy")
-            FProxy = ProxyFromText(value), proxySeen = true;
-        else if (name == "UserName")
+        else if (name == "proxy")
+            FProxy = ProxyFromText(value);
+        else if (name == "username")
             FUserName = value;
-        else if (name == "Password")
+        else if (name == "password")
             FPassword = value;
-        else if (name == "UseUserProxy")
+        else if (name == "useuserproxy")
             FUseUserProxy = value == "1";
-        else if (name == "IgnoreProxy")
+        else if (name == "ignoreproxy")
             FIgnoreProxy = value == "1";
     }
     // A missing name is an empty value: an empty proxy text is one empty host.
-    if (!proxySeen) FProxy = ProxyFromText("");
+    if (!seen.count("proxy")) FProxy = ProxyFromText("");
 }
 
 std::string TPelmixLIBInternetSettings::asString() const {

@@ -155,8 +155,14 @@ void TMemIniFile::UpdateFile() {
         text += "[" + FSections[i].name + "]\r\n";
         for (const auto& line : FSections[i].lines) text += line + "\r\n";
     }
+    // Windows-1250 as readers of these files expect, unless that would lose characters.
+    const std::string narrow = platform::Utf8ToCp1250(text);
+    const bool fits = platform::Cp1250ToUtf8(narrow) == text;
     std::ofstream out(FileName(), std::ios::binary | std::ios::trunc);
-    out << platform::Utf8ToCp1250(text);
+    if (fits)
+        out << narrow;
+    else
+        out << "\xEF\xBB\xBF" << text;
     out.close();
     if (!out) throw std::runtime_error("Cannot create file \"" + FileName() + "\"");
     FModified = false;

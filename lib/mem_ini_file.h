@@ -8,8 +8,9 @@
 namespace qo::lib {
 
 // The framework's in-memory INI file as the library uses it: read whole at creation (a BOM
-// selects UTF-8 or UTF-16, else Windows-1250), written back in Windows-1250 by UpdateFile and,
-// when something changed since, when it is freed. Sections and keys compare without case.
+// selects UTF-8 or UTF-16, else Windows-1250), written back by UpdateFile and, when something
+// changed since, when it is freed: in Windows-1250, or in UTF-8 with a BOM when the text holds
+// characters Windows-1250 lacks. Sections and keys compare without case.
 class TMemIniFile : public platform::TCustomIniFile {
 public:
     explicit TMemIniFile(const std::string& fileName);

@@ -209,18 +209,30 @@ void TRegistry::OpenPendingSelection() {
     if (!OnMachine(mode)) EnsureKeyOpen();
 }
 
-bool TRegistry::OpenKey(const std::string& key, bool canCreate, const std::string& valueName) {
-    OpenPendingSelection();
-    const TMainKey saved = FCurrentKey;
-    const bool savedFromTwin = FKeyFromTwin;
+TMainKey TRegistry::NewSelection(const std::string& key, const std::string& valueName,
+                                 std::uint32_t access) {
     TMainKey next;
     next.FRegistry = this;
     next.FPath = FullPath(key);
     next.Ident = valueName;
-    next.Access = FAccess;
-    next.CanCreate = canCreate;
+    next.Access = access;
     next.Opened = true;
-    FCurrentKey = next;
+    return next;
+}
+
+void TRegistry::CloseReplaced(TMainKey old, bool oldFromTwin) {
+    const bool current = FKeyFromTwin;
+    FKeyFromTwin = oldFromTwin;
+    CloseSelection(old);
+    FKeyFromTwin = current;
+}
+
+bool TRegistry::OpenKey(const std::string& key, bool canCreate, const std::string& valueName) {
+    OpenPendingSelection();
+    const TMainKey saved = FCurrentKey;
+    const bool savedFromTwin = FKeyFromTwin;
+    FCurrentKey = NewSelection(key, valueName, FAccess);
+    FCurrentKey.CanCreate = canCreate;
     FKeyFromTwin = false;
     bool ok = true;
     const TRuleMode mode = Mode(valueName);
@@ -230,11 +242,7 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate, const std::strin
         FKeyFromTwin = savedFromTwin;
         return false;
     }
-    TMainKey old = saved;
-    const bool current = FKeyFromTwin;
-    FKeyFromTwin = savedFromTwin;
-    CloseSelection(old);
-    FKeyFromTwin = current;
+    CloseReplaced(saved, savedFromTwin);
     return true;
 }
 
@@ -250,14 +258,8 @@ bool TRegistry::OpenKeyReadOnly(const std::string& key, const std::string& value
     const TMainKey saved = FCurrentKey;
     const bool savedFromTwin = FKeyFromTwin;
     const std::uint32_t savedAccess = FAccess;
-    TMainKey next;
-    next.FRegistry = this;
-    next.FPath = FullPath(key);
-    next.Ident = valueName;
-    next.Access = FAccessNormal;
-    next.Opened = true;
-    next.ReadOnly = true;
-    FCurrentKey = next;
+    FCurrentKey = NewSelection(key, valueName, FAccessNormal);
+    FCurrentKey.ReadOnly = true;
     FKeyFromTwin = false;
 
     bool ok = false;
@@ -290,11 +292,7 @@ bool TRegistry::OpenKeyReadOnly(const std::string& key, const std::string& value
         FKeyFromTwin = savedFromTwin;
         FAccess = savedAccess;
     } else {
-        TMainKey old = saved;
-        const bool current = FKeyFromTwin;
-        FKeyFromTwin = savedFromTwin;
-        CloseSelection(old);
-        FKeyFromTwin = current;
+        CloseReplaced(saved, savedFromTwin);
     }
     FIsOpenKeyReadOnly = ok;
     return ok;

@@ -154,6 +154,11 @@ protected:
     bool EnsureKeyOpen();
     void OpenPendingSelection();
     void CloseSelection(TMainKey& selection);
+    // A selection of that key and value, not yet opened.
+    TMainKey NewSelection(const std::string& key, const std::string& valueName,
+                          std::uint32_t access);
+    // Closes the selection a successful open replaced, with the twin flag it had.
+    void CloseReplaced(TMainKey old, bool oldFromTwin);
     // Opens the current path read-only in the twin, or its default key where the mode says so.
     bool TwinOpenReadOnly(const std::string& path, TRuleMode mode);
     bool QueryRaw(const std::string& name, RawValue& out);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "include/QendroOrvikLib.h"
 #include "library/com_ptr.h"
+#include "platform/interfaced_object.h"
 
 namespace qo::lib {
 class Tform_Raport;
@@ -12,20 +12,7 @@ class Tform_Raport;
 
 namespace qo::library {
 
-// The one intrusive reference count of the library's COM-style objects.
-class TInterfacedObject {
-public:
-    virtual ~TInterfacedObject() = default;
-    std::uint32_t AddRef() { return ++FRefCount; }
-    std::uint32_t Release() {
-        const std::uint32_t left = --FRefCount;
-        if (left == 0) delete this;
-        return left;
-    }
-
-private:
-    std::atomic<std::uint32_t> FRefCount{0};
-};
+using platform::TInterfacedObject;
 
 // One object serves both main interfaces through one method table; the last release clears
 // the run and the library forgets the object.

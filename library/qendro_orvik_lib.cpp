@@ -70,28 +70,9 @@ void DoClear() {
 
 bool DoAddData(const std::string& FormulData) {
     PrepareRun();
-    platform::StringList lines;
-    lines.SetText(FormulData);
     TQendrul3_Form& holder = *Lib().Qendrul3_Form;
-    holder.WczytajDane(lines);
-    if (!holder.dataFile) holder.dataFile = std::make_unique<lib::TFastMemIniFile>("");
-    lib::TFastMemIniFile temp("");
-    platform::IniStrings strings;
-    for (int i = 0; i < lines.Count(); ++i) strings.push_back(lines[i]);
-    temp.SetStrings(strings);
-    for (int i = 0; i < holder.zestaw->Count(); ++i) {
-        formmodel::TFormulData* form = holder.zestaw->Items(i);
-        if (form->MainDataCount() != 0 || !temp.SectionExists(form->ID())) continue;
-        const std::string& id = form->ID();
-        lib::TFastMemIniFile& f = *holder.dataFile;
-        f.WriteString(id, "Type", temp.ReadString(id, "Type", ""));
-        f.WriteString(id, "States", temp.ReadString(id, "States", ""));
-        f.WriteString(id, "IdRefs", temp.ReadString(id, "IdRefs", ""));
-        f.WriteDateTime(id, "TimeState",
-                        temp.ReadDateTime(id, "TimeState", platform::GetClock().Now()));
-        f.WriteString(id, "Data", temp.ReadString(id, "Data", ""));
-        f.WriteBool(id, "zip", temp.ReadBool(id, "zip", false));
-    }
+    holder.WczytajDane(FormulData);
+    holder.AddStoredData(FormulData);
     return true;
 }
 
@@ -146,7 +127,7 @@ bool DoGetData(const std::string& ID, std::string& Data, bool zip) {
     platform::IniStrings values;
     f.ReadSectionValues(ID, values);
     Data.clear();
-    for (const std::string& line : values) Data += line + "\r\n";
+    for (const std::string& line : values) Data.append(line).append("\r\n");
     return true;
 }
 

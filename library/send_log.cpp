@@ -134,10 +134,25 @@ TLogRow LogRowFromText(std::string_view Line) {
     return row;
 }
 
+// Strict comma text written straight into one string: a log of megabytes is not held again
+// as a list of its lines.
 std::string LogRowsToText(const std::vector<TLogRow>& Rows) {
-    platform::StringList lines = StrictList();
-    for (const TLogRow& row : Rows) lines.Add(LogRowToText(row));
-    return lines.DelimitedText();
+    std::string out;
+    for (const TLogRow& row : Rows) {
+        const std::string line = LogRowToText(row);
+        if (!out.empty() || &row != &Rows.front()) out += ',';
+        if (line.find_first_of(",\"") == std::string::npos) {
+            out += line;
+            continue;
+        }
+        out += '"';
+        for (const char c : line) {
+            out += c;
+            if (c == '"') out += '"';
+        }
+        out += '"';
+    }
+    return out;
 }
 
 std::vector<std::string> LogLinesFromText(std::string_view Text) {

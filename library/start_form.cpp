@@ -9,13 +9,19 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 
+#include "formmodel/formset/form_data_text.h"
 #include "lib/folders.h"
 #include "lib/param_switch.h"
+#include "lib/report.h"
+#include "library/send_log.h"
 #include "library/send_window.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
+#include "platform/text_case.h"
+#include "platform/text_trim.h"
 #include "platform/ui/app.h"
 #include "platform/ui/dialogs.h"
 
@@ -66,12 +72,18 @@ std::string ZipHexEncode(const std::string& Text) {
     return hex;
 }
 
-std::string ZipHexDecode(const std::string& Hex) {
+std::string ZipHexDecode(const std::string& Hex, bool* Damaged) {
+    if (Damaged) *Damaged = false;
+    auto fail = [&](const char* what) {
+        if (!Damaged) throw std::runtime_error(what);
+        *Damaged = true;
+    };
     std::string packed;
+    packed.reserve(Hex.size() / 2);
     for (std::size_t i = 0; i + 1 < Hex.size(); i += 2) {
         const int hi = HexDigit(Hex[i]);
         const int lo = HexDigit(Hex[i + 1]);
-        if (hi < 0 || lo < 0) break;
+        if (hi < 0 || lo < 0) break;  // the stream then ends early and reads as damaged
         packed += static_cast<char>(hi * 16 + lo);
     }
     if (packed.empty()) return {};
@@ -79,37 +91,119 @@ std::string ZipHexDecode(const std::string& Hex) {
     if (inflateInit(&stream) != Z_OK) throw std::runtime_error("zlib initialisation failed");
     stream.next_in = reinterpret_cast<Bytef*>(packed.data());
     stream.avail_in = static_cast<uInt>(packed.size());
+    // Inflated straight into the result, growing it by the compressed size at a time.
     std::string out;
-    std::string chunk(packed.size() < 256 ? 256 : packed.size(), '\0');
+    const std::size_t chunk = packed.size() < 256 ? 256 : packed.size();
     int rc = Z_OK;
     while (rc == Z_OK) {
-        stream.next_out = reinterpret_cast<Bytef*>(chunk.data());
-        stream.avail_out = static_cast<uInt>(chunk.size());
+        const std::size_t have = out.size();
+        out.resize(have + chunk);
+        stream.next_out = reinterpret_cast<Bytef*>(out.data() + have);
+        stream.avail_out = static_cast<uInt>(chunk);
         rc = inflate(&stream, Z_NO_FLUSH);
-        if (rc != Z_OK && rc != Z_STREAM_END) {
-            inflateEnd(&stream);
-            throw std::runtime_error("zlib data error");
+        out.resize(have + chunk - stream.avail_out);
+        if (rc == Z_OK && stream.avail_in == 0 && stream.avail_out != 0) {
+            fail("zlib stream cut short");
+            break;
         }
-        out.append(chunk.data(), chunk.size() - stream.avail_out);
-        if (rc == Z_OK && stream.avail_in == 0 && stream.avail_out != 0) break;
     }
     inflateEnd(&stream);
-    if (out.compare(0, 3, kUtf8Bom) == 0) return out.substr(3);
+    if (rc != Z_OK && rc != Z_STREAM_END) fail("zlib data error");
+    packed = std::string();
+    if (out.compare(0, 3, kUtf8Bom) == 0) {
+        out.erase(0, 3);
+        // Text read up to a damaged spot may end inside a character.
+        return Damaged && *Damaged && !platform::IsValidUtf8(out)
+                   ? platform::Utf16ToUtf8(platform::Utf8ToUtf16(out))
+                   : out;
+    }
     return platform::Cp1250ToUtf8(out);
 }
+
+namespace {
+
+// "&" that starts ("#38;")* then "#13;" or "#10;": escaped, so that a text holding such a
+// reference reads back as written.
+bool StartsEscapedBreak(std::string_view text, std::size_t at) {
+    while (text.compare(at, 4, "#38;") == 0) at += 4;
+    return text.compare(at, 4, "#13;") == 0 || text.compare(at, 4, "#10;") == 0;
+}
+
+}  // namespace
 
 std::string EncodeLineBreaks(const std::string& Text) {
     std::string out;
     out.reserve(Text.size());
-    for (char c : Text) {
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        const char c = Text[i];
         if (c == '\r')
             out += "&#13;";
         else if (c == '\n')
             out += "&#10;";
+        else if (c == '&' && StartsEscapedBreak(Text, i + 1))
+            out += "&#38;";
         else
             out += c;
     }
     return out;
+}
+
+std::string DecodeLineBreaks(const std::string& Text) {
+    std::string out;
+    out.reserve(Text.size());
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        if (Text[i] == '&') {
+            if (Text.compare(i, 5, "&#13;") == 0) {
+                out += '\r';
+                i += 4;
+                continue;
+            }
+            if (Text.compare(i, 5, "&#10;") == 0) {
+                out += '\n';
+                i += 4;
+                continue;
+            }
+            if (Text.compare(i, 5, "&#38;") == 0 && StartsEscapedBreak(Text, i + 5)) {
+                out += '&';
+                i += 4;
+                continue;
+            }
+        }
+        out += Text[i];
+    }
+    return out;
+}
+
+std::string RepairedLog(const std::string& Recovered, const std::string& IdRefs,
+                        const std::string& States) {
+    std::vector<TLogRow> rows = LogRowsFromText(Recovered);
+    // The last row read may be cut anywhere, its reference and status included.
+    if (!rows.empty()) rows.pop_back();
+    platform::StringList refs, states;
+    refs.SetCommaText(IdRefs);
+    states.SetCommaText(States);
+    std::vector<TLogRow> repaired;
+    std::size_t next = 0;
+    for (int i = 0; i < refs.Count(); ++i) {
+        if (refs[i].empty()) continue;  // such rows are never read back
+        if (next < rows.size() && rows[next].Identyfikator == refs[i]) {
+            repaired.push_back(std::move(rows[next++]));
+            continue;
+        }
+        next = rows.size();  // past a mismatch the rows read no longer line up
+        TLogRow row;
+        row.Identyfikator = refs[i];
+        row.CzyKorekta = -1;
+        const std::string state = i < states.Count() ? states[i] : std::string();
+        row.TEST = state == "test";
+        int status = 0;
+        const auto [end, ec] = std::from_chars(state.data(), state.data() + state.size(), status);
+        if (ec == std::errc() && end == state.data() + state.size()) row.StatusNo = status;
+        repaired.push_back(std::move(row));
+    }
+    if (refs.Count() == 0)
+        for (TLogRow& row : rows) repaired.push_back(std::move(row));
+    return LogRowsToText(repaired);
 }
 
 std::string ParamFileName() { return ParamFileName(lib::GetCommonAppDataDir()); }
@@ -177,6 +271,55 @@ void TQendrul3_Form::WczytajDane(const platform::StringList& S) {
     if (!zestaw) zestaw = std::make_unique<formmodel::TZestawFormularzy>();
     zestaw->LoadFromStrings(S);
     zestaw->SetModified(false);
+}
+
+void TQendrul3_Form::WczytajDane(std::string_view Text) {
+    if (!zestaw) zestaw = std::make_unique<formmodel::TZestawFormularzy>();
+    zestaw->LoadFromText(Text);
+    zestaw->SetModified(false);
+}
+
+void TQendrul3_Form::AddStoredData(std::string_view Text) {
+    if (!zestaw) return;
+    if (!dataFile) dataFile = std::make_unique<lib::TFastMemIniFile>("");
+    // Only the main forms' sections are kept, each as the last section of its name, the way
+    // an INI file of the whole text would read them.
+    std::map<std::string, std::vector<std::string>> sections;
+    for (int i = 0; i < zestaw->Count(); ++i)
+        if (zestaw->Items(i)->MainDataCount() == 0)
+            sections[platform::AnsiUpperCase(zestaw->Items(i)->ID())];
+    std::vector<std::string>* current = nullptr;
+    formmodel::ForEachLine(Text, [&](std::string_view raw) {
+        const std::string_view line = platform::TrimView(raw);
+        if (line.empty() || line.front() == ';') return;
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            const auto it = sections.find(
+                platform::AnsiUpperCase(platform::TrimView(line.substr(1, line.size() - 2))));
+            current = it == sections.end() ? nullptr : &it->second;
+            if (current) current->clear();
+        } else if (current) {
+            current->emplace_back(line);
+        }
+    });
+    for (int i = 0; i < zestaw->Count(); ++i) {
+        formmodel::TFormulData* form = zestaw->Items(i);
+        if (form->MainDataCount() != 0) continue;
+        const std::string& id = form->ID();
+        std::vector<std::string>& lines = sections[platform::AnsiUpperCase(id)];
+        lines.insert(lines.begin(), "[" + id + "]");
+        lib::TFastMemIniFile temp("");
+        temp.SetStrings(lines);
+        lines.erase(lines.begin());
+        if (!temp.SectionExists(id)) continue;
+        lib::TFastMemIniFile& f = *dataFile;
+        f.WriteString(id, "Type", temp.ReadString(id, "Type", ""));
+        f.WriteString(id, "States", temp.ReadString(id, "States", ""));
+        f.WriteString(id, "IdRefs", temp.ReadString(id, "IdRefs", ""));
+        f.WriteDateTime(id, "TimeState",
+                        temp.ReadDateTime(id, "TimeState", platform::GetClock().Now()));
+        f.WriteString(id, "Data", temp.ReadString(id, "Data", ""));
+        f.WriteBool(id, "zip", temp.ReadBool(id, "zip", false));
+    }
 }
 
 void TQendrul3_Form::WypelnijOknoWysylki(TSelectFormulToSend_Form& Window) {
@@ -257,10 +400,18 @@ void TQendrul3_Form::LoadData(const std::string& ID, std::string& AData) {
     AData.clear();
     if (!dataFile) return;
     if (!dataFile->ReadBool(ID, "zip", false)) {
-        AData = dataFile->ReadString(ID, "Data", "");
+        AData = DecodeLineBreaks(dataFile->ReadString(ID, "Data", ""));
         return;
     }
-    AData = ZipHexDecode(dataFile->ReadString(ID, "Data", ""));
+    bool damaged = false;
+    AData = ZipHexDecode(dataFile->ReadString(ID, "Data", ""), &damaged);
+    if (!damaged) return;
+    // The rows past the damage are gone; their references and states are kept in the lists.
+    AData = RepairedLog(AData, dataFile->ReadString(ID, "IdRefs", ""),
+                        dataFile->ReadString(ID, "States", ""));
+    lib::AddRaport("<font color=\"Red\">Zapisana historia wysyłek formularza " + ID +
+                   " jest uszkodzona: wysłane dane i potwierdzenia części wysyłek nie dały się "
+                   "odczytać, zachowano ich identyfikatory i statusy.</font>");
 }
 
 }  // namespace qo::library

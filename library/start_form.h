@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formmodel/formset/zestaw_formularzy.h"
@@ -27,6 +28,10 @@ public:
     TQendrul3_Form& operator=(const TQendrul3_Form&) = delete;
 
     void WczytajDane(const platform::StringList& S);
+    void WczytajDane(std::string_view Text);
+    // Copies the stored entries (type, states, references, time, data, zip flag) of each main
+    // form's section in the form data text into the data file.
+    void AddStoredData(std::string_view Text);
     // Connects the holder to the send window once per run and gives it the forms.
     void WypelnijOknoWysylki(TSelectFormulToSend_Form& Window);
     void SaveData(const std::string& TypeID, const std::string& ID, const std::string& AData,
@@ -50,12 +55,18 @@ private:
 
 // The compressed form of a log text: UTF-8 signature and text in one zlib stream, as
 // upper-case hexadecimal digits; and back (either letter case). Text without the signature
-// decompresses as Windows-1250.
+// decompresses as Windows-1250. A damaged stream raises, or with Damaged given sets it and
+// gives the text read up to the damage.
 std::string ZipHexEncode(const std::string& Text);
-std::string ZipHexDecode(const std::string& Hex);
+std::string ZipHexDecode(const std::string& Hex, bool* Damaged = nullptr);
 // Line breaks of a plain stored log written as character references, so that the data file
-// keeps one line per entry.
+// keeps one line per entry; and back. A reference already in the text is escaped ("&#38;").
 std::string EncodeLineBreaks(const std::string& Text);
+std::string DecodeLineBreaks(const std::string& Text);
+// The log of a damaged store: the rows read whole whose references match the stored reference
+// list, and for every other reference a row with only its reference and stored state.
+std::string RepairedLog(const std::string& Recovered, const std::string& IdRefs,
+                        const std::string& States);
 
 // The parameter file of stand-alone mode, created readable by its owner only.
 std::string ParamFileName();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <stdexcept>
 
 #include "platform/codepage.h"
 #include "platform/registry_strings.h"
@@ -299,6 +300,9 @@ RegFileError ReadRegFile(std::string_view bytes, RegFileSink& sink) {
 std::string WriteRegFile(HiveDatabase& hive, std::string_view rootName, std::string_view path) {
     std::string out = "Windows Registry Editor Version 5.00\r\n\r\n";
     HiveDatabase::Transaction tx(hive, false);
+    // A hive that cannot be read would export as a key without values.
+    if (const std::string error = hive.ReadError(); !tx.ok() || !error.empty())
+        throw std::runtime_error("the hive cannot be read: " + (error.empty() ? "busy" : error));
     auto id = hive.FindPath(HiveDatabase::kRoot, path);
     if (!id) return out;
     std::string full(rootName);

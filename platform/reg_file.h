@@ -33,6 +33,7 @@ struct RegFileError {
 RegFileError ReadRegFile(std::string_view bytes, RegFileSink& sink);
 
 // REGEDIT5 text (UTF-8) of a key and everything below it; rootName prefixes the key lines.
+// Raises std::runtime_error when the hive cannot be read.
 std::string WriteRegFile(HiveDatabase& hive, std::string_view rootName, std::string_view path);
 
 // Applies a .reg file to two hive databases (either may be null: its lines fail).

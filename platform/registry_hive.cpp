@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 
 #include "platform/text_case.h"
@@ -20,7 +21,7 @@ constexpr const char* kSchema =
     " folded TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL, UNIQUE(key, folded));"
     "INSERT OR IGNORE INTO reg_key(id, parent, name, folded) VALUES(1, 0, '', '');";
 
-constexpr int kBusyTimeoutMs = 10000;
+std::atomic<int> gBusyTimeoutMs{10000};
 
 // Windows FILETIME of now: 100 ns steps since 1601-01-01.
 std::int64_t FileTimeNow() {
@@ -84,14 +85,18 @@ std::unique_ptr<HiveDatabase> HiveDatabase::Open(const std::filesystem::path& fo
         ::close(fd);
     }
     int flags = SQLITE_OPEN_FULLMUTEX;
-    flags |= mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    std::filesystem::path journal = file;
+    journal += "-journal";
+    const bool recover = mode == OpenMode::ReadOnly && std::filesystem::exists(journal, ec) &&
+                         ::access(file.c_str(), W_OK) == 0 && ::access(folder.c_str(), W_OK) == 0;
+    flags |= mode == OpenMode::ReadOnly && !recover ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (mode == OpenMode::Create) flags |= SQLITE_OPEN_CREATE;
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
     std::unique_ptr<HiveDatabase> hive(new HiveDatabase());
     hive->db_.reset(raw);
     if (rc != SQLITE_OK) return nullptr;
-    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    sqlite3_busy_timeout(raw, gBusyTimeoutMs);
     hive->writable_ = mode != OpenMode::ReadOnly;
     if (hive->writable_) {
         if (!hive->Exec(kSchema)) return nullptr;
@@ -99,7 +104,15 @@ std::unique_ptr<HiveDatabase> HiveDatabase::Open(const std::filesystem::path& fo
     return hive;
 }
 
+void HiveDatabase::SetBusyTimeoutMs(int ms) { gBusyTimeoutMs = ms; }
+
 HiveDatabase::~HiveDatabase() = default;
+
+std::string HiveDatabase::ReadError() {
+    auto st = Prepare("SELECT count(*) FROM reg_key");
+    if (st && sqlite3_step(st.get()) == SQLITE_ROW) return {};
+    return sqlite3_errmsg(db_.get());
+}
 
 bool HiveDatabase::Exec(const char* sql) {
     return sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr) == SQLITE_OK;

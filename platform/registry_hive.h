@@ -30,8 +30,16 @@ public:
 
     enum class OpenMode { ReadOnly, ReadWrite, Create };
 
-    // Null when the database does not exist (ReadOnly/ReadWrite) or cannot be opened.
+    // Null when the database does not exist (ReadOnly/ReadWrite) or cannot be opened. ReadOnly
+    // still opens for writing when a crashed writer left its journal and this user may write
+    // the hive, so that the first read rolls the journal back.
     static std::unique_ptr<HiveDatabase> Open(const std::filesystem::path& folder, OpenMode mode);
+    // How long a read or write waits for another process holding the hive (10 s); for tests.
+    static void SetBusyTimeoutMs(int ms);
+
+    // Empty when the hive can be read inside the current transaction, else why it cannot
+    // (held by another writer past the busy time-out, or a journal that cannot be rolled back).
+    std::string ReadError();
     static std::filesystem::path FileIn(const std::filesystem::path& folder);
 
     ~HiveDatabase();

@@ -22,6 +22,8 @@ std::string Trim(std::string_view text) {
     return std::string(WithoutTrailing(WithoutLeading(text)));
 }
 
+std::string_view TrimView(std::string_view text) { return WithoutTrailing(WithoutLeading(text)); }
+
 std::string TrimLeft(std::string_view text) { return std::string(WithoutLeading(text)); }
 
 std::string TrimRight(std::string_view text) { return std::string(WithoutTrailing(text)); }

@@ -11,5 +11,7 @@ namespace qo::platform {
 std::string Trim(std::string_view text);
 std::string TrimLeft(std::string_view text);
 std::string TrimRight(std::string_view text);
+// Trim without a copy: the view of what Trim keeps.
+std::string_view TrimView(std::string_view text);
 
 }  // namespace qo::platform

@@ -1,5 +1,5 @@
 // The builder's script functions: form fields, generation switches, messages, attachments and
-// codes, bound by name when an interpreter is made.
+// codes, in one table of names, types and functions that every new interpreter registers.
 #include "formmodel/builder/builder_vocabulary.h"
 
 #include <algorithm>
@@ -128,14 +128,6 @@ bool AttachmentsSizeAllowed(std::int64_t Size, std::int64_t Limit) {
 
 namespace {
 
-struct Registration {
-    const char* Names;
-    platform::VarType Result;
-    std::vector<platform::VarType> Args;
-    const char* Getter;
-    const char* Setter;
-};
-
 constexpr platform::VarType S = platform::varString;
 constexpr platform::VarType I = platform::varInteger;
 constexpr platform::VarType B = platform::varBoolean;
@@ -144,80 +136,6 @@ constexpr platform::VarType V = platform::varVariant;
 constexpr platform::VarType WordArray = platform::varArray | platform::varWord;
 constexpr platform::VarType ByteArray = platform::varArray | platform::varByte;
 constexpr platform::VarType VariantArray = platform::varArray | platform::varVariant;
-
-const std::vector<Registration>& Registrations() {
-    using namespace platform;
-    static const std::vector<Registration> table = {
-        {"Kwota", varCurrency, {I}, "GetKWOTA", ""},
-        {"Kwota,KwotaEx", varCurrency, {S, I}, "GetKWOTAEx", ""},
-        {"Data", varDate, {I}, "GetDATA", ""},
-        {"Data,DataEx", varDate, {S, I}, "GetDATAEx", ""},
-        {"Rok", I, {I}, "GetROK", ""},
-        {"Rok,RokEx", I, {S, I}, "GetROKEx", ""},
-        {"Miesiac", I, {I}, "GetMIESIAC", ""},
-        {"Miesiac,MiesiacEx", I, {S, I}, "GetMIESIACEx", ""},
-        {"Dzien", I, {I}, "GetDZIEN", ""},
-        {"Dzien,DzienEx", I, {S, I}, "GetDZIENEx", ""},
-        {"Procent", varDouble, {I}, "GetPROCENT", ""},
-        {"Procent,ProcentEx", varDouble, {S, I}, "GetPROCENTEx", ""},
-        {"Numer", I, {I}, "GetNUMER", ""},
-        {"Numer,NumerEx", I, {S, I}, "GetNUMEREx", ""},
-        {"DajNumerPrzelacznika", I, {I}, "GetDAJNUMERPRZELACZNIKA", ""},
-        {"DajNumerPrzelacznika,DajNumerPrzelacznikaEx", I, {S, I}, "GetDAJNUMERPRZELACZNIKAEx", ""},
-        {"Tekst", S, {V}, "GetTEKST", "SetTEKST"},
-        {"Tekst,TekstEx", S, {S, V}, "GetTEKSTEx", "SetTEKSTEx"},
-        {"Suma", varCurrency, {WordArray}, "GetSUMA", ""},
-        {"Suma,SumaEx", varCurrency, {S, WordArray}, "GetSUMAEx", ""},
-        {"SumaTx", S, {WordArray}, "GetSUMATX", ""},
-        {"SumaTx,SumaTxEx", S, {S, WordArray}, "GetSUMATXEx", ""},
-        {"Tak", B, {I, ByteArray}, "GetTAK", ""},
-        {"Tak,TakEx", B, {S, I, ByteArray}, "GetTAKEx", ""},
-        {"UtworzPole", B, {V}, "GetUTWORZPOLE", ""},
-        {"UtworzPole,UtworzPoleEx", B, {S, V}, "GetUTWORZPOLEEx", ""},
-        {"DajGlownyAlias", S, {}, "GetDAJGLOWNYALIAS", ""},
-        {"CzyJestFormularz", B, {S}, "GetCZYJESTFORMULARZ", ""},
-        {"DajAliasFormularza", S, {S, I}, "GetDAJALIASFORMULARZA", ""},
-        {"UstawFormularz", B, {S}, "GetUSTAWFORMULARZ", ""},
-        {"NextForm", B, {}, "GetNEXTFORM", ""},
-        {"Index", I, {}, "GetINDEX", ""},
-        {"PustyWynik", B, {}, "GetPUSTYWYNIK", ""},
-        {"UkryjWynik", B, {}, "GetUKRYJWYNIK", ""},
-        {"SetMaxCount", B, {I}, "GetSETMAXCOUNT", ""},
-        {"SetUseRequired", B, {B}, "GetSETUSEREQUIRED", ""},
-        {"UseTrim", B, {B}, "GetUSETRIM", ""},
-        {"OrgValue", B, {B}, "GetORGVALUE", ""},
-        {"OrgValueGetTekst", B, {B}, "GetORGVALUEGETTEKST", ""},
-        {"SetUpperCaseAll", B, {B}, "GetSETUPPERCASEALL", ""},
-        {"NoUpperCase", B, {B}, "GetNOUPPERCASE", ""},
-        {"CheckModuleVersion", B, {I, S}, "GetCHECKMODULEVERSION", ""},
-        {"AddErr", B, {S}, "GetADDERR", ""},
-        {"AddInfo", B, {S}, "GetADDINFO", ""},
-        {"EdytujMemo", S, {S, S}, "GetEDYTUJMEMO", ""},
-        {"Eksport", varVariant, {S}, "", "SetEKSPORT"},
-        {"Import", varVariant, {S}, "GetIMPORT", ""},
-        {"ExtProc", varVariant, {S, VariantArray}, "GetEXTPROC", ""},
-        {"AddResAlias", B, {S, S}, "GetADDRESALIAS", ""},
-        {"AddAttachment", B, {S, S}, "GetADDATTACHMENT", ""},
-        {"GetAttachmentsSize", I, {I}, "GetGETATTACHMENTSSIZE", ""},
-        {"CheckAttachmentsSize", B, {I}, "GetCHECKATTACHMENTSSIZE", ""},
-        {"FormatByteSize", S, {varInt64}, "GetFORMATBYTESIZE", ""},
-        {"FileExists", B, {S}, "GetFILEEXISTS", ""},
-        {"ExtractFileName", S, {S}, "GetEXTRACTFILENAME", ""},
-        {"CheckFileExt", B, {S, S}, "GetCHECKFILEEXT", ""},
-        {"MakeFileFilter", S, {S}, "GetMAKEFILEFILTER", ""},
-        {"GetFilterIndex", I, {S, S}, "GetGETFILTERINDEX", ""},
-        {"SelectFileDlg", S, {S, S, S, I}, "GetSELECTFILEDLG", ""},
-        {"IsNumber", B, {S}, "GetISNUMBER", ""},
-        {"DajKodUs", S, {I}, "GetDAJKODUS", ""},
-        {"DajKodUs,DajKodUsEx", S, {S, I}, "GetDajKodUSEx", ""},
-        {"DajKodNaczelnikaUs", S, {I}, "GetDAJKODNACZELNIKAUS", ""},
-        {"DajKodNaczelnikaUs,DajKodNaczelnikaUsEx", S, {S, I}, "GetDAJKODNACZELNIKAUSEx", ""},
-        {"SzukajKod", S, {S, Y, S, S}, "GetSZUKAJKOD", ""},
-        {"SzukajKodEx", S, {S, Y, S, S, S}, "GetSZUKAJKODEx", ""},
-        {"SzukajKodAbsolute", S, {S, Y, S, S, S, I}, "GetSZUKAJKODABSOLUTE", ""},
-    };
-    return table;
-}
 
 }  // namespace
 
@@ -230,57 +148,79 @@ void TDataXSDXML::RegisterVocabulary() {
         else
             RecordFallback("MessageBox", "Informacja", Text, "OK");
     });
-    for (const Registration& r : Registrations())
-        FPasInterpreter->RegisterFunctionNames(r.Names, r.Result, r.Args, r.Getter, r.Setter);
+    for (TScriptFunction& f : ScriptFunctions())
+        FPasInterpreter->RegisterFunction(f.Names, f.Result, f.Args, std::move(f.Get),
+                                          std::move(f.Set));
 }
 
 const std::vector<ScriptMethod>& TDataXSDXML::ScriptMethods() const {
-    if (!FScriptMethods.empty()) return FScriptMethods;
-    auto* self = const_cast<TDataXSDXML*>(this);
-    auto& m = FScriptMethods;
-    const auto get = [&m](std::string name, TExternalGetFunction fn) {
-        m.push_back({std::move(name), std::move(fn), nullptr});
+    if (FScriptMethods.empty())
+        for (TScriptFunction& f : const_cast<TDataXSDXML*>(this)->ScriptFunctions())
+            FScriptMethods.push_back({f.Names, std::move(f.Get), std::move(f.Set)});
+    return FScriptMethods;
+}
+
+std::vector<TScriptFunction> TDataXSDXML::ScriptFunctions() {
+    using namespace platform;
+    TDataXSDXML* self = this;
+    std::vector<TScriptFunction> m;
+    const auto fn = [&m](std::string names, platform::VarType result,
+                         std::vector<platform::VarType> args, TExternalGetFunction get,
+                         TExternalSetFunction set = nullptr) {
+        m.push_back({std::move(names), result, std::move(args), std::move(get), std::move(set)});
+    };
+    // A function of the current form and its twin of an alias form ("Ex").
+    const auto withEx = [&fn](const std::string& name, platform::VarType result,
+                              platform::VarType arg, TExternalGetFunction get,
+                              TExternalGetFunction getEx) {
+        fn(name, result, {arg}, std::move(get));
+        fn(name + "," + name + "Ex", result, {S, arg}, std::move(getEx));
     };
     using Read = std::function<Variant(TFormulField&)>;
-    // A field function for the current form and its alias form ("Ex").
-    const auto field = [&](const std::string& name, Read read, Variant none) {
-        get("Get" + name, [self, read, none](Variant& v, A& a) {
-            TFormulData* form = self->FCurrentFormulDataXML;
-            v = form ? read(form->GetField_(Str(a, 0), "")) : none;
-        });
-        get("Get" + name + "Ex", [self, read](Variant& v, A& a) {
-            v = read(self->FormByAlias(Str(a, 0), true)->GetField_(Str(a, 1), ""));
-        });
+    const auto field = [&](const std::string& name, platform::VarType result, Read read,
+                           Variant none) {
+        withEx(
+            name, result, I,
+            [self, read, none](Variant& v, A& a) {
+                TFormulData* form = self->FCurrentFormulDataXML;
+                v = form ? read(form->GetField_(Str(a, 0), "")) : none;
+            },
+            [self, read](Variant& v, A& a) {
+                v = read(self->FormByAlias(Str(a, 0), true)->GetField_(Str(a, 1), ""));
+            });
     };
     using ReadList = std::function<Variant(TFormulData&, const std::vector<int>&)>;
-    const auto list = [&](const std::string& name, ReadList read, Variant none) {
-        get("Get" + name, [self, read, none](Variant& v, A& a) {
-            TFormulData* form = self->FCurrentFormulDataXML;
-            v = form ? read(*form, Numbers(a.Values[0])) : none;
-        });
-        get("Get" + name + "Ex", [self, read](Variant& v, A& a) {
-            v = read(*self->FormByAlias(Str(a, 0), true), Numbers(a.Values[1]));
-        });
+    const auto list = [&](const std::string& name, platform::VarType result, ReadList read,
+                          Variant none) {
+        withEx(
+            name, result, WordArray,
+            [self, read, none](Variant& v, A& a) {
+                TFormulData* form = self->FCurrentFormulDataXML;
+                v = form ? read(*form, Numbers(a.Values[0])) : none;
+            },
+            [self, read](Variant& v, A& a) {
+                v = read(*self->FormByAlias(Str(a, 0), true), Numbers(a.Values[1]));
+            });
     };
 
     field(
-        "KWOTA", [](TFormulField& f) { return Variant(f.AsCurrency()); },
+        "Kwota", varCurrency, [](TFormulField& f) { return Variant(f.AsCurrency()); },
         Variant(platform::Currency{}));
     field(
-        "DATA", [](TFormulField& f) { return Variant::FromDate(f.AsDate()); },
+        "Data", varDate, [](TFormulField& f) { return Variant::FromDate(f.AsDate()); },
         Variant::FromDate(0));
     field(
-        "ROK", [](TFormulField& f) { return DatePart(f, 0); }, Variant(0));
+        "Rok", I, [](TFormulField& f) { return DatePart(f, 0); }, Variant(0));
     field(
-        "MIESIAC", [](TFormulField& f) { return DatePart(f, 1); }, Variant(0));
+        "Miesiac", I, [](TFormulField& f) { return DatePart(f, 1); }, Variant(0));
     field(
-        "DZIEN", [](TFormulField& f) { return DatePart(f, 2); }, Variant(0));
+        "Dzien", I, [](TFormulField& f) { return DatePart(f, 2); }, Variant(0));
     field(
-        "PROCENT", [](TFormulField& f) { return Variant(f.AsFloat()); }, Variant(0.0));
+        "Procent", varDouble, [](TFormulField& f) { return Variant(f.AsFloat()); }, Variant(0.0));
     field(
-        "NUMER", [](TFormulField& f) { return Variant(f.AsNumber()); }, Variant(0));
+        "Numer", I, [](TFormulField& f) { return Variant(f.AsNumber()); }, Variant(0));
     field(
-        "DAJNUMERPRZELACZNIKA",
+        "DajNumerPrzelacznika", I,
         [](TFormulField& f) {
             const TFormulField& source = f.BitsField() ? *f.BitsField() : f;
             const std::size_t at = source.AsString().find('1');
@@ -296,22 +236,26 @@ const std::vector<ScriptMethod>& TDataXSDXML::ScriptMethods() const {
             t = platform::AnsiUpperCase(t);
         return Variant(nbsp ? ReplaceNbsp(t) : t);
     };
-    get("GetTEKST", [self, text](Variant& v, A& a) {
-        TFormulData* form = self->FCurrentFormulDataXML;
-        v = form ? text(*form, Str(a, 0), true) : Variant(std::string());
-    });
-    get("GetTEKSTEx", [self, text](Variant& v, A& a) {
-        v = text(*self->FormByAlias(Str(a, 0), true), Str(a, 1), false);
-    });
-    m.push_back({"SetTEKST", nullptr, [self](const Variant& v, A& a) {
-                     if (TFormulData* form = self->FCurrentFormulDataXML)
-                         form->GetField_(Str(a, 0), "").SetValue(v);
-                 }});
-    m.push_back({"SetTEKSTEx", nullptr, [self](const Variant& v, A& a) {
-                     self->FormByAlias(Str(a, 0), true)->GetField_(Str(a, 1), "").SetValue(v);
-                 }});
+    fn(
+        "Tekst", S, {V},
+        [self, text](Variant& v, A& a) {
+            TFormulData* form = self->FCurrentFormulDataXML;
+            v = form ? text(*form, Str(a, 0), true) : Variant(std::string());
+        },
+        [self](const Variant& v, A& a) {
+            if (TFormulData* form = self->FCurrentFormulDataXML)
+                form->GetField_(Str(a, 0), "").SetValue(v);
+        });
+    fn(
+        "Tekst,TekstEx", S, {S, V},
+        [self, text](Variant& v, A& a) {
+            v = text(*self->FormByAlias(Str(a, 0), true), Str(a, 1), false);
+        },
+        [self](const Variant& v, A& a) {
+            self->FormByAlias(Str(a, 0), true)->GetField_(Str(a, 1), "").SetValue(v);
+        });
     list(
-        "SUMA",
+        "Suma", varCurrency,
         [](TFormulData& form, const std::vector<int>& fields) {
             platform::Currency sum{};
             for (int n : fields)
@@ -321,7 +265,7 @@ const std::vector<ScriptMethod>& TDataXSDXML::ScriptMethods() const {
         },
         Variant(platform::Currency{}));
     list(
-        "SUMATX",
+        "SumaTx", S,
         [](TFormulData& form, const std::vector<int>& fields) {
             std::string sum;
             for (int n : fields) sum += form.GetField_(std::to_string(n), "").AsString();
@@ -336,29 +280,29 @@ const std::vector<ScriptMethod>& TDataXSDXML::ScriptMethods() const {
             if (n >= 0 && n < static_cast<int>(set.size()) && set.test(n)) return true;
         return false;
     };
-    get("GetTAK", [self, tak](Variant& v, A& a) {
+    fn("Tak", B, {I, ByteArray}, [self, tak](Variant& v, A& a) {
         TFormulData* form = self->FCurrentFormulDataXML;
         v = form ? tak(form->GetField_(Str(a, 0), ""), a.Values[1]) : false;
     });
-    get("GetTAKEx", [self, tak](Variant& v, A& a) {
+    fn("Tak,TakEx", B, {S, I, ByteArray}, [self, tak](Variant& v, A& a) {
         v = tak(self->FormByAlias(Str(a, 0), true)->GetField_(Str(a, 1), ""), a.Values[2]);
     });
-    get("GetUTWORZPOLE", [self](Variant& v, A& a) {
+    fn("UtworzPole", B, {V}, [self](Variant& v, A& a) {
         TFormulData* form = self->FCurrentFormulDataXML;
         if (form) form->GetField_(Str(a, 0), "");
         v = form != nullptr;
     });
-    get("GetUTWORZPOLEEx", [self](Variant& v, A& a) {
+    fn("UtworzPole,UtworzPoleEx", B, {S, V}, [self](Variant& v, A& a) {
         self->FormByAlias(Str(a, 0), true)->GetField_(Str(a, 1), "");
         v = true;
     });
 
-    get("GetDAJGLOWNYALIAS", [self](Variant& v, A&) {
+    fn("DajGlownyAlias", S, {}, [self](Variant& v, A&) {
         v = self->FMainFormulDataToXML ? self->FMainFormulDataToXML->AliasSymbol() : "";
     });
-    get("GetCZYJESTFORMULARZ",
-        [self](Variant& v, A& a) { v = self->FormByAlias(Str(a, 0), false) != nullptr; });
-    get("GetDAJALIASFORMULARZA", [self](Variant& v, A& a) {
+    fn("CzyJestFormularz", B, {S},
+       [self](Variant& v, A& a) { v = self->FormByAlias(Str(a, 0), false) != nullptr; });
+    fn("DajAliasFormularza", S, {S, I}, [self](Variant& v, A& a) {
         v = std::string();
         TFormulData* main = self->FMainFormulDataToXML;
         if (!main) return;
@@ -371,27 +315,27 @@ const std::vector<ScriptMethod>& TDataXSDXML::ScriptMethods() const {
             }
         }
     });
-    get("GetUSTAWFORMULARZ", [self](Variant& v, A& a) {
+    fn("UstawFormularz", B, {S}, [self](Variant& v, A& a) {
         self->FCurrentFormulDataXML = self->FormByAlias(Str(a, 0), false);
         if (!self->FCurrentFormulDataXML)
             throw std::runtime_error("Nieznany alias formularza: " + Str(a, 0));
         v = true;
     });
-    get("GetNEXTFORM", [self](Variant& v, A&) { v = self->NextForm(); });
-    get("GetINDEX", [self](Variant& v, A&) { v = self->FCurrentIndex; });
-    get("GetPUSTYWYNIK", [self](Variant& v, A&) {
+    fn("NextForm", B, {}, [self](Variant& v, A&) { v = self->NextForm(); });
+    fn("Index", I, {}, [self](Variant& v, A&) { v = self->FCurrentIndex; });
+    fn("PustyWynik", B, {}, [self](Variant& v, A&) {
         self->FNULLResult = true;
         v = true;
     });
-    get("GetUKRYJWYNIK", [self](Variant& v, A&) {
+    fn("UkryjWynik", B, {}, [self](Variant& v, A&) {
         self->FHideResult = true;
         v = true;
     });
-    get("GetSETMAXCOUNT", [self](Variant& v, A& a) {
+    fn("SetMaxCount", B, {I}, [self](Variant& v, A& a) {
         v = self->FCurrentXSDClass != nullptr;
         if (self->FCurrentXSDClass) self->FCurrentXSDClass->SetMaxCount(a.Values[0].ToInt32());
     });
-    get("GetSETUSEREQUIRED", [self](Variant& v, A& a) {
+    fn("SetUseRequired", B, {B}, [self](Variant& v, A& a) {
         if (!self->FCurrentXSDClass) {
             v = false;
             return;
@@ -400,35 +344,35 @@ const std::vector<ScriptMethod>& TDataXSDXML::ScriptMethods() const {
         v = self->FCurrentXSDClass->UseRequired();
     });
     const auto flag = [&](const char* name, bool TDataXSDXML::*member) {
-        get(name, [self, member](Variant& v, A& a) {
+        fn(name, B, {B}, [self, member](Variant& v, A& a) {
             self->*member = a.Values[0].ToBool();
             v = Variant();
         });
     };
-    get("GetUSETRIM", [self](Variant& v, A& a) {
+    fn("UseTrim", B, {B}, [self](Variant& v, A& a) {
         if (self->FXSDXML) self->FXSDXML->SetUseTrim(a.Values[0].ToBool());
         v = Variant();
     });
-    flag("GetORGVALUE", &TDataXSDXML::FIsOrgValue);
-    flag("GetORGVALUEGETTEKST", &TDataXSDXML::FIsOrgValueGetTekst);
-    flag("GetSETUPPERCASEALL", &TDataXSDXML::FUpperCaseAll);
-    flag("GetNOUPPERCASE", &TDataXSDXML::FNoUpperCase);
-    get("GetCHECKMODULEVERSION", [](Variant& v, A& a) {
+    flag("OrgValue", &TDataXSDXML::FIsOrgValue);
+    flag("OrgValueGetTekst", &TDataXSDXML::FIsOrgValueGetTekst);
+    flag("SetUpperCaseAll", &TDataXSDXML::FUpperCaseAll);
+    flag("NoUpperCase", &TDataXSDXML::FNoUpperCase);
+    fn("CheckModuleVersion", B, {I, S}, [](Variant& v, A& a) {
         if (a.Values[0].ToInt32() > kMaxModuleVersion) throw std::runtime_error(Str(a, 1));
         v = true;
     });
 
-    get("GetADDERR", [self](Variant& v, A& a) {
+    fn("AddErr", B, {S}, [self](Variant& v, A& a) {
         self->FListaBledowXML.Add(Str(a, 0));
         v = Variant();
     });
-    get("GetADDINFO", [self](Variant& v, A& a) {
+    fn("AddInfo", B, {S}, [self](Variant& v, A& a) {
         self->FListaInfoXML.Add("");
         self->FListaInfoXML.Add(Str(a, 0));
         if (self->OnAddInfo) self->OnAddInfo(self, Str(a, 0));
         v = Variant();
     });
-    get("GetEDYTUJMEMO", [self](Variant& v, A& a) {
+    fn("EdytujMemo", S, {S, S}, [self](Variant& v, A& a) {
         std::string lines = Str(a, 1);
         if (self->OnEditMemo)
             self->OnEditMemo(self, Str(a, 0), lines);
@@ -436,18 +380,18 @@ const std::vector<ScriptMethod>& TDataXSDXML::ScriptMethods() const {
             self->RecordFallback("EditMemo", Str(a, 0), lines, lines);
         v = lines;
     });
-    m.push_back({"SetEKSPORT", nullptr,
-                 [self](const Variant& v, A& a) { self->FExportValues.Add(Str(a, 0), v); }});
-    get("GetIMPORT",
-        [self](Variant& v, A& a) { self->FExportValues.GetVariantByName(Str(a, 0), v); });
-    get("GetEXTPROC", [](Variant& v, A&) { v = Variant(); });
-    get("GetADDRESALIAS", [self](Variant& v, A& a) {
+    fn("Eksport", varVariant, {S}, nullptr,
+       [self](const Variant& v, A& a) { self->FExportValues.Add(Str(a, 0), v); });
+    fn("Import", varVariant, {S},
+       [self](Variant& v, A& a) { self->FExportValues.GetVariantByName(Str(a, 0), v); });
+    fn("ExtProc", varVariant, {S, VariantArray}, [](Variant& v, A&) { v = Variant(); });
+    fn("AddResAlias", B, {S, S}, [self](Variant& v, A& a) {
         if (!self->FResAliases) self->FResAliases = std::make_unique<platform::StringList>();
         self->FResAliases->SetValue(Str(a, 0), Str(a, 1));
         v = Variant();
     });
 
-    get("GetADDATTACHMENT", [self](Variant& v, A& a) {
+    fn("AddAttachment", B, {S, S}, [self](Variant& v, A& a) {
         TOrvikXSDXML* model = self->FXSDXML.get();
         v = false;
         if (!model || !model->Active()) return;
@@ -467,29 +411,29 @@ const std::vector<ScriptMethod>& TDataXSDXML::ScriptMethods() const {
         }
         return ZipDataSize(files);
     };
-    get("GetGETATTACHMENTSSIZE",
-        [attachmentsSize](Variant& v, A&) { v = static_cast<std::int32_t>(attachmentsSize()); });
-    get("GetCHECKATTACHMENTSSIZE", [attachmentsSize](Variant& v, A& a) {
+    fn("GetAttachmentsSize", I, {I},
+       [attachmentsSize](Variant& v, A&) { v = static_cast<std::int32_t>(attachmentsSize()); });
+    fn("CheckAttachmentsSize", B, {I}, [attachmentsSize](Variant& v, A& a) {
         v = AttachmentsSizeAllowed(attachmentsSize(), a.Values[0].ToInt32());
     });
-    get("GetFORMATBYTESIZE", [](Variant& v, A& a) {
+    fn("FormatByteSize", S, {varInt64}, [](Variant& v, A& a) {
         v = FormatByteSize(a.Values[0].IsEmptyOrNull() ? 0 : a.Values[0].ToInt64());
     });
-    get("GetFILEEXISTS",
-        [](Variant& v, A& a) { v = !a.Values[0].IsEmptyOrNull() && ScriptFileExists(Str(a, 0)); });
-    get("GetEXTRACTFILENAME", [](Variant& v, A& a) {
+    fn("FileExists", B, {S},
+       [](Variant& v, A& a) { v = !a.Values[0].IsEmptyOrNull() && ScriptFileExists(Str(a, 0)); });
+    fn("ExtractFileName", S, {S}, [](Variant& v, A& a) {
         v = a.Values[0].IsEmptyOrNull() ? std::string() : ScriptExtractFileName(Str(a, 0));
     });
-    get("GetCHECKFILEEXT", [](Variant& v, A& a) { v = CheckFileExt(Str(a, 0), Str(a, 1)); });
-    get("GetMAKEFILEFILTER", [self](Variant& v, A& a) {
+    fn("CheckFileExt", B, {S, S}, [](Variant& v, A& a) { v = CheckFileExt(Str(a, 0), Str(a, 1)); });
+    fn("MakeFileFilter", S, {S}, [self](Variant& v, A& a) {
         TOrvikXSDXML* model = self->FXSDXML.get();
         v = model && model->Active() ? model->MakeFileFilter(Str(a, 0)) : std::string();
     });
-    get("GetGETFILTERINDEX", [self](Variant& v, A& a) {
+    fn("GetFilterIndex", I, {S, S}, [self](Variant& v, A& a) {
         TOrvikXSDXML* model = self->FXSDXML.get();
         v = model && model->Active() ? model->GetFilterIndex(Str(a, 0), Str(a, 1)) : -1;
     });
-    get("GetSELECTFILEDLG", [self](Variant& v, A& a) {
+    fn("SelectFileDlg", S, {S, S, S, I}, [self](Variant& v, A& a) {
         if (self->OnSelectFile) {
             v = self->OnSelectFile(self, Str(a, 0), Str(a, 1), Str(a, 2), a.Values[3].ToInt32());
             return;
@@ -497,7 +441,8 @@ const std::vector<ScriptMethod>& TDataXSDXML::ScriptMethods() const {
         self->RecordFallback("SelectFile", Str(a, 0), Str(a, 1), "");
         v = std::string();
     });
-    get("GetISNUMBER", [](Variant& v, A& a) { v = !a.Values[0].IsNull() && IsNumber(Str(a, 0)); });
+    fn("IsNumber", B, {S},
+       [](Variant& v, A& a) { v = !a.Values[0].IsNull() && IsNumber(Str(a, 0)); });
 
     const auto officeCode = [self](TFormulData* form, const std::string& fieldNumber,
                                    bool head) -> std::string {
@@ -512,16 +457,16 @@ const std::vector<ScriptMethod>& TDataXSDXML::ScriptMethods() const {
                                                : " nie można odczytać urzędu skarbowego."));
         return code;
     };
-    get("GetDAJKODUS", [self, officeCode](Variant& v, A& a) {
+    fn("DajKodUs", S, {I}, [self, officeCode](Variant& v, A& a) {
         v = officeCode(self->FCurrentFormulDataXML, Str(a, 0), false);
     });
-    get("GetDajKodUSEx", [self, officeCode](Variant& v, A& a) {
+    fn("DajKodUs,DajKodUsEx", S, {S, I}, [self, officeCode](Variant& v, A& a) {
         v = officeCode(self->FormByAlias(Str(a, 0), true), Str(a, 1), false);
     });
-    get("GetDAJKODNACZELNIKAUS", [self, officeCode](Variant& v, A& a) {
+    fn("DajKodNaczelnikaUs", S, {I}, [self, officeCode](Variant& v, A& a) {
         v = officeCode(self->FCurrentFormulDataXML, Str(a, 0), true);
     });
-    get("GetDAJKODNACZELNIKAUSEx", [self, officeCode](Variant& v, A& a) {
+    fn("DajKodNaczelnikaUs,DajKodNaczelnikaUsEx", S, {S, I}, [self, officeCode](Variant& v, A& a) {
         v = officeCode(self->FormByAlias(Str(a, 0), true), Str(a, 1), true);
     });
     const auto listCode = [self](const std::string& code, const std::string& listName,
@@ -534,12 +479,12 @@ const std::vector<ScriptMethod>& TDataXSDXML::ScriptMethods() const {
         }
         return code;
     };
-    get("GetSZUKAJKOD", [self, listCode](Variant& v, A& a) {
+    fn("SzukajKod", S, {S, Y, S, S}, [self, listCode](Variant& v, A& a) {
         const auto kind = static_cast<std::uint8_t>(a.Values[1].ToInt32());
         v = listCode(self->DajKodZListy(Str(a, 0), kind, Str(a, 2), Str(a, 3)), Str(a, 0),
                      Str(a, 2));
     });
-    get("GetSZUKAJKODEx", [self, listCode](Variant& v, A& a) {
+    fn("SzukajKodEx", S, {S, Y, S, S, S}, [self, listCode](Variant& v, A& a) {
         TFormulData* previous = self->FCurrentFormulDataXML;
         self->FCurrentFormulDataXML = self->FormByAlias(Str(a, 2), true);
         const auto kind = static_cast<std::uint8_t>(a.Values[1].ToInt32());
@@ -554,7 +499,7 @@ const std::vector<ScriptMethod>& TDataXSDXML::ScriptMethods() const {
         self->FCurrentFormulDataXML = previous;
         v = code;
     });
-    get("GetSZUKAJKODABSOLUTE", [self, listCode](Variant& v, A& a) {
+    fn("SzukajKodAbsolute", S, {S, Y, S, S, S, I}, [self, listCode](Variant& v, A& a) {
         const auto kind = static_cast<std::uint8_t>(a.Values[1].ToInt32());
         v = listCode(self->DajKodZListyAbsolute(Str(a, 0), kind, Str(a, 2), Str(a, 3), Str(a, 4),
                                                 a.Values[5].ToInt32()),

@@ -85,6 +85,16 @@ struct TCreateXML {
     void WyborZListyProc();
 };
 
+// One function of the builder's script vocabulary: the names it is registered under, its types
+// and what it does, in one place.
+struct TScriptFunction {
+    std::string Names;
+    platform::VarType Result;
+    std::vector<platform::VarType> Args;
+    TExternalGetFunction Get;
+    TExternalSetFunction Set;
+};
+
 // Joins one form of the form set, its DIGX definition with its scripts and the form model into
 // declaration XML with report lines and an error list.
 class TDataXSDXML : public ScriptMethodTable {
@@ -169,6 +179,7 @@ public:
     void SetXsdFiles(std::unique_ptr<lib::tHTAFile> Value) { xsdFiles = std::move(Value); }
 
     const std::vector<TDialogFallback>& DialogFallbacks() const { return FDialogFallbacks; }
+    // The vocabulary as the builder's methods, each named by the names it is registered under.
     const std::vector<ScriptMethod>& ScriptMethods() const override;
 
     void DoAddRaport(const std::string& Text);
@@ -200,6 +211,8 @@ private:
     // definition, then the host folder and its "DigX" subfolder.
     std::vector<std::filesystem::path> IncludeFolders() const;
     void RegisterVocabulary();
+    // The one table of the script vocabulary, bound to this builder.
+    std::vector<TScriptFunction> ScriptFunctions();
     platform::Variant ReadFieldValue(TFormulData* Form, const std::string& Number,
                                      std::uint16_t ATypeVar, bool& AUse);
     std::string RunScriptForType(const std::string& Body, std::uint16_t ATypeVar, bool Wrap,

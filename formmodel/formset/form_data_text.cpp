@@ -48,29 +48,50 @@ std::string TIniSection::ReadString(std::string_view Key) const {
     return {};
 }
 
-std::vector<TIniSection> ReadIniSections(std::string_view Text) {
-    std::vector<TIniSection> sections;
+void ForEachLine(std::string_view Text, const std::function<void(std::string_view)>& Visit) {
     std::size_t pos = 0;
     while (pos < Text.size()) {
         std::size_t end = Text.find_first_of("\r\n", pos);
         if (end == std::string_view::npos) end = Text.size();
-        const std::string trimmed = Trim(Text.substr(pos, end - pos));
-        const std::string_view line = trimmed;
+        Visit(Text.substr(pos, end - pos));
         pos = end;
         if (pos < Text.size() && Text[pos] == '\r') ++pos;
         if (pos < Text.size() && Text[pos] == '\n') ++pos;
+    }
+}
 
-        if (line.empty() || line.front() == ';') continue;
+void ForEachIniSection(std::string_view Text,
+                       const std::function<void(const TIniSection&)>& Visit) {
+    TIniSection section;
+    bool open = false;
+    ForEachLine(Text, [&](std::string_view raw) {
+        const std::string_view line = platform::TrimView(raw);
+        if (line.empty() || line.front() == ';') return;
         if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
-            sections.push_back({std::string(Trim(line.substr(1, line.size() - 2))), {}});
-            continue;
+            if (open) Visit(section);
+            section.Name = Trim(line.substr(1, line.size() - 2));
+            section.Entries.clear();
+            open = true;
+            return;
         }
         const std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos || sections.empty()) continue;
-        sections.back().Entries.push_back(
-            {std::string(Trim(line.substr(0, eq))), std::string(Trim(line.substr(eq + 1)))});
-    }
+        if (eq == std::string_view::npos || !open) return;
+        section.Entries.push_back({Trim(line.substr(0, eq)), Trim(line.substr(eq + 1))});
+    });
+    if (open) Visit(section);
+}
+
+std::vector<TIniSection> ReadIniSections(std::string_view Text) {
+    std::vector<TIniSection> sections;
+    ForEachIniSection(Text, [&](const TIniSection& section) { sections.push_back(section); });
     return sections;
+}
+
+std::string NormalizeLineBreaks(std::string_view Text) {
+    std::string out;
+    out.reserve(Text.size() + Text.size() / 16);
+    ForEachLine(Text, [&](std::string_view line) { out.append(line).append("\r\n"); });
+    return out;
 }
 
 bool IsFormSectionName(std::string_view Name) { return StartsWithAsciiText(Name, "FORM_"); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,12 @@ struct TIniSection {
 // Sections in text order. Lines are trimmed; empty lines, ";" comments, lines before the first
 // section and lines without "=" are dropped. A repeated section name opens a section of its own.
 std::vector<TIniSection> ReadIniSections(std::string_view Text);
+// The same sections handed to Visit one at a time, so that a large text is never held twice.
+void ForEachIniSection(std::string_view Text, const std::function<void(const TIniSection&)>& Visit);
+// The text's lines, split at CR LF, CR or LF, as a string list splits them.
+void ForEachLine(std::string_view Text, const std::function<void(std::string_view)>& Visit);
+// The text as a string list holds it: each line ended by CR LF.
+std::string NormalizeLineBreaks(std::string_view Text);
 
 // The section describes a form: its name begins with "FORM_" (any case).
 bool IsFormSectionName(std::string_view Name);

@@ -15,13 +15,11 @@ TFormulData::~TFormulData() {
 }
 
 TFormulField* TFormulData::GetField(std::string_view ASymbol, std::string_view, bool ACreate) {
-    for (const FieldItem& item : FFields) {
-        if (platform::SameText(item.Symbol, ASymbol)) return item.Field.get();
+    for (TFormulField& field : FFields) {
+        if (platform::SameText(field.Symbol(), ASymbol)) return &field;
     }
     if (!ACreate) return nullptr;
-    auto field = std::make_unique<TFormulField>();
-    field->SetSymbol(ASymbol);
-    TFormulField& added = AddField(std::move(field));
+    TFormulField& added = AddField(ASymbol);
     FModified = true;
     return &added;
 }
@@ -41,10 +39,10 @@ void TFormulData::SetFieldValue(std::string_view ASymbol, std::string_view ASubS
     GetField_(ASymbol, ASubSymbol).SetValue(Value);
 }
 
-TFormulField& TFormulData::AddField(std::unique_ptr<TFormulField> AField) {
-    std::string symbol = AField->Symbol();
-    FFields.push_back({std::move(symbol), std::move(AField)});
-    return *FFields.back().Field;
+TFormulField& TFormulData::AddField(std::string_view ASymbol) {
+    TFormulField& field = FFields.emplace_back();
+    field.SetSymbol(ASymbol);
+    return field;
 }
 
 int TFormulData::AddLink(std::vector<LinkItem>& AList, TFormulData* AForm) {
@@ -155,13 +153,13 @@ void TFormulData::SetUpperCaseDoc(bool Value) {
 
 bool TFormulData::Modified() const {
     return FModified || std::any_of(FFields.begin(), FFields.end(),
-                                    [](const FieldItem& f) { return f.Field->Modified(); });
+                                    [](const TFormulField& f) { return f.Modified(); });
 }
 
 void TFormulData::SetModified(bool Value) {
     FModified = Value;
     if (Value) return;
-    for (const FieldItem& f : FFields) f.Field->SetModified(false);
+    for (TFormulField& f : FFields) f.SetModified(false);
 }
 
 }  // namespace qo::formmodel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,9 +32,10 @@ public:
 
     // Fields in loading order, each under the symbol it was added with.
     int FieldCount() const { return static_cast<int>(FFields.size()); }
-    TFormulField& Fields(int Index) const { return *FFields[Index].Field; }
+    TFormulField& Fields(int Index) const { return FFields[Index]; }
     // Appends a field under its symbol (used by loading; does not touch Modified).
-    TFormulField& AddField(std::unique_ptr<TFormulField> AField);
+    // Appends a new field of that symbol; fields never move, so references to them stay.
+    TFormulField& AddField(std::string_view ASymbol);
 
     // Links under the other form's alias; each returns the new index, or -1 for no form.
     int AddMainData(TFormulData* AMainData);
@@ -92,10 +94,6 @@ public:
     void SetModified(bool Value);
 
 private:
-    struct FieldItem {
-        std::string Symbol;
-        std::unique_ptr<TFormulField> Field;
-    };
     struct LinkItem {
         std::string Alias;
         TFormulData* Form;
@@ -107,7 +105,8 @@ private:
     void RemoveFreeNotification(TFormulData* AForm);
 
     std::string FAliasSymbol;
-    std::vector<FieldItem> FFields;
+    // In place rather than one allocation each: a form set may hold millions of fields.
+    mutable std::deque<TFormulField> FFields;
     std::string FID;
     std::vector<LinkItem> FMainFormulData;
     std::string FMDID;

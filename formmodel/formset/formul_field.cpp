@@ -179,15 +179,30 @@ void TFormulField::SetDataType(TDataType AType) {
     FModified = true;
 }
 
+TFormulField::TRare& TFormulField::Rare() {
+    if (!FRare) FRare = std::make_unique<TRare>();
+    return *FRare;
+}
+
+const std::string& TFormulField::DateFormatVisible() const {
+    static const std::string kDefault = TRare().DateFormatVisible;
+    return FRare ? FRare->DateFormatVisible : kDefault;
+}
+
+const std::string& TFormulField::LinkSymbols() const {
+    static const std::string kNone;
+    return FRare ? FRare->LinkSymbols : kNone;
+}
+
 void TFormulField::SetDateFormatVisible(std::string_view AFormat) {
-    if (FDateFormatVisible == AFormat) return;
-    FDateFormatVisible = AFormat;
+    if (DateFormatVisible() == AFormat) return;
+    Rare().DateFormatVisible = AFormat;
     FModified = true;
 }
 
 void TFormulField::SetLinkSymbols(std::string_view ASymbols) {
-    if (FLinkSymbols == ASymbols) return;
-    FLinkSymbols = ASymbols;
+    if (LinkSymbols() == ASymbols) return;
+    Rare().LinkSymbols = ASymbols;
     FModified = true;
 }
 

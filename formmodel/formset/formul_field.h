@@ -2,6 +2,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -57,9 +58,9 @@ public:
     void SetBitsField(TFormulField* AField);
     TDataType DataType() const { return FDataType; }
     void SetDataType(TDataType AType);
-    const std::string& DateFormatVisible() const { return FDateFormatVisible; }
+    const std::string& DateFormatVisible() const;
     void SetDateFormatVisible(std::string_view AFormat);
-    const std::string& LinkSymbols() const { return FLinkSymbols; }
+    const std::string& LinkSymbols() const;
     void SetLinkSymbols(std::string_view ASymbols);
     const std::string& Symbol() const { return FSymbol; }
     void SetSymbol(std::string_view ASymbol);
@@ -68,13 +69,19 @@ public:
     void SetModified(bool AModified) { FModified = AModified; }
 
 private:
+    // What few fields change: kept apart, so that a form set of millions of fields stays small.
+    struct TRare {
+        std::string DateFormatVisible = "yyyy-MM-dd";
+        std::string LinkSymbols;
+    };
+    TRare& Rare();
+
     TFormulField* FBitsField = nullptr;
-    TDataType FDataType = TDataType::dt_Unknown;
-    std::string FDateFormatVisible = "yyyy-MM-dd";
-    std::string FLinkSymbols;
+    std::unique_ptr<TRare> FRare;
     std::string FSymbol;
     platform::Variant FValue;
     std::string FValueVisible;
+    TDataType FDataType = TDataType::dt_Unknown;
     bool FModified = false;
     bool existValueVisible = false;
 };

@@ -26,35 +26,38 @@ std::unique_ptr<TFormulData> BuildForm(const TIniSection& section) {
 
     for (const TIniEntry& entry : section.Entries) {
         if (!IsFieldKey(entry.Name)) continue;
-        auto field = std::make_unique<TFormulField>();
-        field->SetSymbol(std::string_view(entry.Name).substr(1));
-        field->SetDataType(TDataType::dt_Unknown);
+        TFormulField& field = form->AddField(std::string_view(entry.Name).substr(1));
+        field.SetDataType(TDataType::dt_Unknown);
         const TFieldValueParts parts = SplitFieldValue(entry.Value);
-        if (parts.Value) field->SetAsString(*parts.Value);
-        if (parts.Visible) field->SetValueVisible(*parts.Visible);
-        field->SetDataType(InferDataType(field->AsString()));
-        form->AddField(std::move(field));
+        if (parts.Value) field.SetAsString(*parts.Value);
+        if (parts.Visible) field.SetValueVisible(*parts.Visible);
+        field.SetDataType(InferDataType(field.AsString()));
     }
     return form;
 }
 
 }  // namespace
 
-void TZestawFormularzy::LoadFromStrings(const platform::StringList& S) {
-    FSourceData = S.Text();
-    const std::vector<TIniSection> sections = ReadIniSections(FSourceData);
+void TZestawFormularzy::LoadFromStrings(const platform::StringList& S) { Load(S.Text()); }
+
+void TZestawFormularzy::LoadFromText(std::string_view Text) { Load(NormalizeLineBreaks(Text)); }
+
+void TZestawFormularzy::Load(std::string Source) {
+    FSourceData = std::move(Source);
+    // Section by section, twice, rather than every entry of a large text at once.
     for (const bool attached : {false, true}) {
-        for (const TIniSection& section : sections) {
-            if (!IsFormSectionName(section.Name)) continue;
-            if (section.ReadString("MDID").empty() == attached) continue;
+        ForEachIniSection(FSourceData, [&](const TIniSection& section) {
+            if (!IsFormSectionName(section.Name)) return;
+            if (section.ReadString("MDID").empty() == attached) return;
             AddFormulData(BuildForm(section));
-        }
+        });
     }
 }
 
 void TZestawFormularzy::Clear() {
     // One by one, so that each form going away is dropped from the links of those left.
     while (!FFormuls.empty()) FFormuls.pop_back();
+    FByID.clear();
 }
 
 TFormulData* TZestawFormularzy::Items(int Index) const {
@@ -84,11 +87,17 @@ int TZestawFormularzy::AddFormulData(std::unique_ptr<TFormulData> AFormulData) {
     if (!AFormulData) return -1;
     TFormulData* added = AFormulData.get();
     FFormuls.push_back(std::move(AFormulData));
+    // Forms by identifier in set order, so that linking a large set stays linear.
+    FByID[added->ID()].push_back(added);
     if (!added->MDID().empty()) {
-        for (const auto& form : FFormuls) {
-            if (form->ID() != added->MDID()) continue;
-            form->AddSubData(added);
-            added->AddMainData(form.get());
+        const auto it = FByID.find(added->MDID());
+        if (it != FByID.end()) {
+            const std::vector<TFormulData*> mains = it->second;
+            for (TFormulData* form : mains) {
+                if (form->ID() != added->MDID()) continue;  // renamed since it was added
+                form->AddSubData(added);
+                added->AddMainData(form);
+            }
         }
     }
     return Count() - 1;

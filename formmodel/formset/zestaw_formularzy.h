@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "formmodel/formset/formul_data.h"
@@ -21,6 +22,8 @@ public:
 
     // Appends the forms of the text; forms already in the set stay.
     void LoadFromStrings(const platform::StringList& S);
+    // The same for the text itself, without a list of its lines.
+    void LoadFromText(std::string_view Text);
     void Clear();
 
     int Count() const { return static_cast<int>(FFormuls.size()); }
@@ -40,7 +43,10 @@ public:
     int AddFormulData(std::unique_ptr<TFormulData> AFormulData);
 
 private:
+    void Load(std::string Source);
+
     std::vector<std::unique_ptr<TFormulData>> FFormuls;
+    std::unordered_map<std::string, std::vector<TFormulData*>> FByID;
     bool FModified = false;
     std::string FSourceData;
 };

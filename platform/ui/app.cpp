@@ -32,6 +32,7 @@ public:
     bool RunPrintDialog(PrintDialog&) override { return false; }
     void RunFindDialog(FindDialog&) override {}
     bool RunInputQuery(std::string_view, std::string_view, std::string&) override { return false; }
+    bool RunSecretQuery(std::string_view, std::string_view, std::string&) override { return false; }
     std::optional<std::string> RunFolderBrowser(std::string_view, std::string_view) override {
         return std::nullopt;
     }

@@ -42,6 +42,9 @@ public:
     virtual void RunFindDialog(FindDialog& dialog) = 0;
     virtual bool RunInputQuery(std::string_view caption, std::string_view prompt,
                                std::string& value) = 0;
+    // An input box whose text is masked and never recorded (passphrases, PINs).
+    virtual bool RunSecretQuery(std::string_view caption, std::string_view prompt,
+                                std::string& value) = 0;
     virtual std::optional<std::string> RunFolderBrowser(std::string_view title,
                                                         std::string_view start_dir) = 0;
     virtual void ShowPopupMenu(PopupMenu& menu, Point at) = 0;

@@ -25,6 +25,10 @@ bool InputQuery(std::string_view caption, std::string_view prompt, std::string& 
     return App().GetBackend().RunInputQuery(caption, prompt, value);
 }
 
+bool SecretQuery(std::string_view caption, std::string_view prompt, std::string& value) {
+    return App().GetBackend().RunSecretQuery(caption, prompt, value);
+}
+
 std::optional<std::string> BrowseForFolder(std::string_view title, std::string_view start_dir) {
     return App().GetBackend().RunFolderBrowser(title, start_dir);
 }

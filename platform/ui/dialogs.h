@@ -65,6 +65,8 @@ std::string InputBox(std::string_view caption, std::string_view prompt,
                      std::string_view default_value);
 // The same that tells whether it was confirmed; `value` is the default and the answer.
 bool InputQuery(std::string_view caption, std::string_view prompt, std::string& value);
+// A masked input box for a passphrase or PIN; false when cancelled.
+bool SecretQuery(std::string_view caption, std::string_view prompt, std::string& value);
 // The system's folder browser: the chosen folder, or none when cancelled.
 std::optional<std::string> BrowseForFolder(std::string_view title, std::string_view start_dir);
 

@@ -278,6 +278,22 @@ bool HeadlessBackend::RunInputQuery(std::string_view caption, std::string_view p
     return true;
 }
 
+bool HeadlessBackend::RunSecretQuery(std::string_view caption, std::string_view prompt,
+                                     std::string& value) {
+    bool found = false;
+    std::optional<std::string> answer = TakeNamed(inputs_, caption, found);
+    if (!found) {
+        Note("secret input \"" + std::string(caption) + "\" unanswered");
+        Fail("unexpected secret input box \"" + std::string(caption) +
+             "\": " + std::string(prompt));
+        return false;
+    }
+    Note("secret input \"" + std::string(caption) + "\" -> " + (answer ? "***" : "cancel"));
+    if (!answer) return false;
+    value = *answer;
+    return true;
+}
+
 std::optional<std::string> HeadlessBackend::RunFolderBrowser(std::string_view title,
                                                              std::string_view) {
     bool found = false;

@@ -88,6 +88,9 @@ public:
     void RunFindDialog(FindDialog& dialog) override;
     bool RunInputQuery(std::string_view caption, std::string_view prompt,
                        std::string& value) override;
+    // Answered from the same queue as input boxes; the transcript never shows the answer.
+    bool RunSecretQuery(std::string_view caption, std::string_view prompt,
+                        std::string& value) override;
     std::optional<std::string> RunFolderBrowser(std::string_view title,
                                                 std::string_view start_dir) override;
     void ShowPopupMenu(PopupMenu& menu, Point at) override;

@@ -145,6 +145,40 @@ TEST_F(ApliParamsTest, IniFileAlongsideTheRegistry) {
     EXPECT_EQ(platform::VarToStr(q->GetValues("Okno", "Left")), "3");
 }
 
+// The INI store stays Windows-1250 while the text fits it, and keeps text that does not.
+TEST_F(ApliParamsTest, IniFileKeepsTextOutsideWindows1250) {
+    struct Case {
+        const char* name;
+        std::string entry;
+        std::string start;  // first bytes of the file
+    };
+    const Case cases[] = {
+        {"Polish only", "Zeznanie łódź.xml", "["},
+        {"other scripts", "Año 2024/ПИТ.xml", "\xEF\xBB\xBF["},
+    };
+    for (const Case& c : cases) {
+        const fs::path dir = reg_.folder() / c.name;
+        auto p = Make();
+        p->SetToIniFile(true);
+        p->SetIniFileInUserAppDataFolder(false);
+        p->SetUserIniFileDir(dir.string());
+        p->AddHistory(c.entry);
+        p->Save(true);
+        std::ifstream in(dir / "QoTest.user.ini", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(text.str().compare(0, c.start.size(), c.start), 0)
+            << c.name << ": " << text.str();
+
+        auto q = Make();
+        q->SetIniFileInUserAppDataFolder(false);
+        q->SetUserIniFileDir(dir.string());
+        q->Load(true);
+        ASSERT_EQ(q->HistoryCount(), 1) << c.name;
+        EXPECT_EQ(q->GetHistoryItem(0), c.entry) << c.name;
+    }
+}
+
 TEST_F(ApliParamsTest, FreeSavesAndSwallowsAFailure) {
     auto p = Make();
     p->SetAutoSave(true);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -246,6 +247,51 @@ TEST_F(IniFileTest, LockHeldElsewhereTimesOut) {
     other.reset();
     ini.UpdateFile();
     EXPECT_EQ(TFastMemIniFile(path).ReadString("S", "a", ""), "2");
+}
+
+// An instance made while another process held the file read nothing; its save must not write
+// the other sections away.
+TEST_F(IniFileTest, SaveAfterAReadTimeOutKeepsWhatTheFileHolds) {
+    platform::VirtualClock clock;
+    platform::ScopedClock scoped(clock);
+    TFastMemIniFile::SetOpenTimeoutMs(300);
+    const std::string path = File("busy.ini");
+    Write(path, "[Theirs]\nv=1\n");
+    platform::UniqueFd other(::open(path.c_str(), O_RDWR));
+    ASSERT_EQ(::flock(other.get(), LOCK_EX), 0);
+    TFastMemIniFile ini(path);
+    EXPECT_EQ(ini.ReadString("Theirs", "v", "none"), "none") << "the read timed out";
+    other.reset();
+    ini.WriteString("Mine", "v", "2");
+    ini.UpdateFile();
+    TFastMemIniFile check(path);
+    EXPECT_EQ(check.ReadString("Theirs", "v", ""), "1");
+    EXPECT_EQ(check.ReadString("Mine", "v", ""), "2");
+}
+
+// Another writer's save of the same size within one time tick: only the new inode shows it.
+TEST_F(IniFileTest, SaveNoticesAReplacedFileOfTheSameTimeAndSize) {
+    const std::string path = File("tick.ini");
+    Write(path, "\xEF\xBB\xBF[A]\r\nv=1\r\n\r\n[B]\r\nv=1\r\n\r\n");
+    TFastMemIniFile ini(path);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    {
+        // The same file under another name is another process's content as far as sharing goes.
+        TFastMemIniFile writer(File("./tick.ini"));
+        writer.WriteString("B", "v", "2");
+        writer.UpdateFile();
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    ASSERT_EQ(after.st_size, before.st_size) << "the fixture needs equal sizes";
+    ini.WriteString("A", "v", "3");
+    ini.UpdateFile();
+    TFastMemIniFile check(path);
+    EXPECT_EQ(check.ReadString("B", "v", ""), "2") << "the other writer's section survives";
+    EXPECT_EQ(check.ReadString("A", "v", ""), "3");
 }
 
 TEST_F(IniFileTest, LockCreatesAndRemovesAnEmptyFile) {

@@ -130,6 +130,17 @@ TEST_F(HTTPSClientTest, ServerCertificateCheck) {
     }
 }
 
+// The server sends its own certificate only: the intermediate comes from a CA folder.
+TEST_F(HTTPSClientTest, IntermediatesFromTheCAFolders) {
+    const test::TestCA intermediate("Pośrednie CA", ca);
+    auto server = Serve(intermediate.Issue({}));
+    const std::string box = "Wystąpił problem \"Unknown CA\" z certyfikatem strony 127.0.0.1.";
+    backend.AnswerBox("UWAGA!", box, ui::MsgResult::OK);
+    EXPECT_EQ(ErrorOf([&] { TMainElHTTPSClient(true).Get(server->Url("/hello")); }), box);
+    folders.Add("CA", "intermediate.pem", intermediate.Root().CertPem(), true);
+    EXPECT_EQ(TMainElHTTPSClient(true).Get(server->Url("/hello")), "hello");
+}
+
 TEST_F(HTTPSClientTest, RequestsAndReplies) {
     auto cert = ca.Issue({});
     test::LoopbackHTTPSServer server(cert);
@@ -205,6 +216,8 @@ TEST_F(HTTPSClientTest, TransportFailuresNameTheCause) {
         res.set_redirect("http://127.0.0.1:1/hello");
     });
     server.Start();
+    const test::SilentLoopbackListener silent;
+    const std::string silentUrl = "https://127.0.0.1:" + std::to_string(silent.Port()) + "/x";
 
     struct Case {
         const char* name;
@@ -215,6 +228,7 @@ TEST_F(HTTPSClientTest, TransportFailuresNameTheCause) {
         {"refused", "https://127.0.0.1:" + std::to_string(test::ClosedLoopbackPort()) + "/x",
          "Błąd połączenia: Failed to connect to 127.0.0.1 port"},
         {"stalled", server.Url("/stall"), "Przekroczono czas oczekiwania na serwer"},
+        {"silent before the handshake", silentUrl, "Przekroczono czas oczekiwania na serwer"},
         {"reset mid-reply", server.Url("/reset"), "Błąd połączenia: transfer closed"},
         {"oversized", server.Url("/big"), "Odpowiedź serwera przekracza 1024 bajtów."},
         {"https to http", server.Url("/to-http"), "Błąd połączenia: Protocol \"http\""},
@@ -224,12 +238,16 @@ TEST_F(HTTPSClientTest, TransportFailuresNameTheCause) {
         SCOPED_TRACE(c.name);
         TMainElHTTPSClient client(true);
         client.SetIdleTimeout(std::chrono::seconds(1));
+        client.SetConnectTimeout(std::chrono::milliseconds(1000));
         client.SetMaxBodySize(1024);
         client.SetRedirectionOn(true);
+        int ends = 0;
+        client.OnGetEnd = [&](TMainElHTTPSClient&) { ++ends; };
         const auto started = std::chrono::steady_clock::now();
-        EXPECT_TRUE(ErrorOf([&] { client.Get(c.url); }).starts_with(c.cause))
-            << ErrorOf([&] { client.Get(c.url); });
+        const std::string error = ErrorOf([&] { client.Get(c.url); });
+        EXPECT_TRUE(error.starts_with(c.cause)) << error;
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+        EXPECT_EQ(ends, 1);  // also after a failed Get
     }
     release = true;
     const THTTPPostResult raw = TMainElHTTPSClient(true).PostRaw(cases[0].url, "x");
@@ -402,6 +420,15 @@ TEST_F(HTTPSClientTest, ThroughAConnectProxy) {
     proxy.ReplyWith("HTTP/1.0 200 OK");  // 2xx, then the proxy closes: no tunnel
     EXPECT_TRUE(
         ErrorOf([&] { client->Get(server->Url("/hello")); }).starts_with("Błąd połączenia"));
+
+    // A proxy that never answers is cut off by the connect limit.
+    const test::SilentLoopbackListener silent;
+    client = CreateHTTPSClientFromText(
+        Packed("Proxy=127.0.0.1:" + std::to_string(silent.Port()) + "\r\nUseUserProxy=1"), true);
+    client->SetConnectTimeout(std::chrono::milliseconds(1000));
+    EXPECT_TRUE(ErrorOf([&] {
+                    client->Get(server->Url("/hello"));
+                }).starts_with("Przekroczono czas oczekiwania na serwer"));
 }
 
 TEST_F(HTTPSClientTest, PasswordNeverInAnError) {

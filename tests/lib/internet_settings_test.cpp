@@ -88,6 +88,8 @@ TEST(InternetSettings, ReadsSettingsText) {
          Same("p", "1")},
         {"ignore wins over the user's proxy", "UseUserProxy=1\r\nIgnoreProxy=1\r\nProxy=p:1", "",
          false, true, Same("p", "1")},
+        {"names in any case, the first of a name",
+         "useuserproxy=1\r\nPROXY=p:1\r\nUsername=u\r\nUserName=v", "u", true, false, enabled},
         {"nothing known", "garbage\r\n=\r\nx=y", "", false, false, Same("", "")},
     };
     for (const auto& c : cases) {

@@ -16,30 +16,11 @@
 #include "platform/codepage.h"
 #include "platform/registry_store.h"
 #include "platform/ui/headless.h"
+#include "tests/library/host_test_support.h"
 #include "tests/support/temp_registry.h"
 
 namespace qo::library {
 namespace {
-
-const std::filesystem::path kSample = std::filesystem::path(QO_SOURCE_DIR) / "tools/qohost/sample";
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-struct Arg {
-    explicit Arg(const std::string& text) : b(Utf8ToBstr(text)) {}
-    ~Arg() { qo_SysFreeString(b); }
-    QO_BSTR b;
-};
-
-std::string Take(QO_BSTR& b) {
-    std::string text = BstrToUtf8(b);
-    qo_SysFreeString(b);
-    b = nullptr;
-    return text;
-}
 
 // The bundled sample (or a copy of it) loaded through the exports, run from its own folder.
 class CreateThroughExportsTest : public ::testing::Test {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/report.h"
 #include "library/qendro_orvik_lib.h"
 #include "platform/codepage.h"
 
@@ -55,6 +56,94 @@ TEST(StartFormTest, StoringSwitchesCompressionOnRequest) {
     f.WriteString("F2", "Data", "host text");
     holder.LoadData("F2", back);
     EXPECT_EQ(back, "host text") << "no zip entry reads as plain";
+}
+
+TEST(StartFormTest, PlainLogsReadBackAsStored) {
+    struct Case {
+        const char* name;
+        std::string log;
+    };
+    const Case cases[] = {
+        {"line breaks", "\"idRef=A,XML=<a>\r\nb\rc\n</a>\""},
+        {"references already in the text", "idRef=A,XML=<a>x&#13;&#10;y&#38;#10;&#38;</a>"},
+        {"ampersands", "a&b&&#&#1&#13"},
+    };
+    for (const Case& c : cases) {
+        TQendrul3_Form holder(false);
+        holder.dataFile = std::make_unique<lib::TFastMemIniFile>("");
+        holder.dataFile->WriteString("F1", "zip", "0");
+        holder.SaveData("1", "F1", c.log, "200", "A");
+        const std::string stored = holder.dataFile->ReadString("F1", "Data", "");
+        EXPECT_EQ(stored.find_first_of("\r\n"), std::string::npos) << c.name;
+        std::string back;
+        holder.LoadData("F1", back);
+        EXPECT_EQ(back, c.log) << c.name;
+    }
+    // A log stored by others, without line breaks, reads and stores unchanged.
+    const std::string old = "idRef=A,XML=<a>&#38;x&#38;&#10;</a>";
+    EXPECT_EQ(EncodeLineBreaks(DecodeLineBreaks(old)), old);
+}
+
+// One bad digit in a compressed log: the rows before it and every stored reference survive.
+TEST(StartFormTest, DamagedCompressedLogKeepsItsReferences) {
+    // Text that hardly compresses, so the cut in the stream falls where the cut in the hex does.
+    unsigned seed = 7;
+    auto noise = [&seed] {
+        std::string text;
+        for (int i = 0; i < 2000; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            text += static_cast<char>('a' + (seed >> 16) % 26);
+        }
+        return text;
+    };
+    std::string log;
+    for (const char* ref : {"REF-A", "REF-B", "REF-C"})
+        log += std::string(log.empty() ? "" : ",") + "\"idRef=" + ref + ",statusNo=200,XML=<a>" +
+               noise() + "</a>\"";
+    std::string hex = ZipHexEncode(log);
+    hex[hex.size() / 2] = 'G';
+    DoClear();
+    lib::ClearRaport();
+    const std::string section =
+        "[F1]\r\nType=1\r\nStates=200,test,200\r\n"
+        "IdRefs=REF-A,REF-B,REF-C\r\nzip=1\r\nData=" +
+        hex + "\r\n";
+    ASSERT_TRUE(DoAddData("[FORM_1]\r\nsymbol=ZZ-1\r\nID=F1\r\nType=1\r\n" + section));
+    std::string data;
+    ASSERT_TRUE(DoGetData("F1", data, true)) << "the section is not dropped";
+    EXPECT_NE(data.find("IdRefs=REF-A,REF-B,REF-C\r\n"), std::string::npos) << data;
+    EXPECT_NE(data.find("Data=" + hex + "\r\n"), std::string::npos) << "kept as stored";
+    ASSERT_NE(lib::RaportIfExists(), nullptr);
+    EXPECT_NE(lib::RaportIfExists()->Text().find("jest uszkodzona"), std::string::npos);
+
+    // Switching to plain text stores the log again: every reference and state is still there.
+    ASSERT_TRUE(DoGetData("F1", data, false));
+    EXPECT_NE(data.find("IdRefs=REF-A,REF-B,REF-C\r\n"), std::string::npos) << data;
+    EXPECT_NE(data.find("States=200,test,200\r\n"), std::string::npos) << data;
+    EXPECT_NE(data.find("idRef=REF-A,"), std::string::npos) << "the first row read whole";
+    EXPECT_NE(data.find("idRef=REF-C,"), std::string::npos) << data;
+    DoClear();
+}
+
+// The stored entries of each main form's section go to the data file as an INI file of the
+// whole text would read them.
+TEST(StartFormTest, StoredEntriesOfMainFormsAreCopied) {
+    const std::string text =
+        "[FORM_1]\r\nID=F1\r\n[FORM_2]\r\nID=F2\r\nMDID=F1\r\n"
+        "[F1]\r\nType=9\r\nData=first\r\n"
+        "[f1]\r\nType =2\r\nStates=200\r\nIdRefs=R1\r\nzip=1\r\nData=later\r\n"
+        "[F2]\r\nType=3\r\nData=attached\r\n";
+    TQendrul3_Form holder(false);
+    holder.WczytajDane(text);
+    holder.AddStoredData(text);
+    ASSERT_TRUE(holder.dataFile);
+    lib::TFastMemIniFile& f = *holder.dataFile;
+    EXPECT_EQ(f.ReadString("F1", "Data", ""), "later") << "the last section of the name";
+    EXPECT_EQ(f.ReadString("F1", "Type", "none"), "") << "\"Type \" is another name";
+    EXPECT_EQ(f.ReadString("F1", "States", ""), "200");
+    EXPECT_EQ(f.ReadString("F1", "IdRefs", ""), "R1");
+    EXPECT_EQ(f.ReadString("F1", "zip", ""), "1");
+    EXPECT_FALSE(f.SectionExists("F2")) << "attached forms keep no log of their own";
 }
 
 TEST(StartFormTest, DefinitionsAreReadAsTheTextTheyWereGivenAs) {

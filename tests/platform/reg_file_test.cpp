@@ -1,6 +1,11 @@
 #include "platform/reg_file.h"
 
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +111,57 @@ TEST(RegFile, ReadsEachEightBitFormInItsEncoding) {
         ASSERT_TRUE(v) << c.name;
         EXPECT_EQ(RegSzText(v->data), "ż") << c.name;
     }
+}
+
+// A hive held by another writer, or left with the journal of a writer that crashed: the
+// export either fails or shows the data as last committed, never an empty key.
+TEST(RegFile, ExportSeesTheCommittedDataOrFails) {
+    test::TempRegistry reg;
+    std::filesystem::create_directories(reg.user());
+    {
+        auto user = HiveDatabase::Open(reg.user(), HiveDatabase::OpenMode::Create);
+        ASSERT_EQ(ImportRegFile(std::string(kHeader) + "[HKEY_CURRENT_USER\\K]\r\n\"v\"=\"1\"\r\n",
+                                user.get(), nullptr)
+                      .line,
+                  0);
+    }
+    const std::string committed =
+        std::string(kHeader) + "[HKEY_CURRENT_USER\\K]\r\n\"v\"=\"1\"\r\n\r\n";
+    const std::string file = HiveDatabase::FileIn(reg.user()).string();
+
+    HiveDatabase::SetBusyTimeoutMs(100);
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        auto busy = HiveDatabase::Open(reg.user(), HiveDatabase::OpenMode::ReadOnly);
+        ASSERT_TRUE(busy);
+        EXPECT_THROW(WriteRegFile(*busy, "HKEY_CURRENT_USER", "K"), std::runtime_error);
+    }
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    HiveDatabase::SetBusyTimeoutMs(10000);
+
+    // A writer that dies in the middle of a transaction large enough to reach the file.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto hive = HiveDatabase::Open(reg.user(), HiveDatabase::OpenMode::ReadWrite);
+        HiveDatabase::Transaction tx(*hive, true);
+        const auto key = hive->FindPath(HiveDatabase::kRoot, "K");
+        const std::vector<std::uint8_t> big(100000, 7);
+        for (int i = 0; hive && key && i < 60; ++i)
+            hive->SetValue(*key, "big" + std::to_string(i), REG_BINARY, big.data(), big.size());
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    std::filesystem::path journal = file;
+    journal += "-journal";
+    ASSERT_TRUE(std::filesystem::exists(journal)) << "the fixture needs a journal left behind";
+    auto reader = HiveDatabase::Open(reg.user(), HiveDatabase::OpenMode::ReadOnly);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(WriteRegFile(*reader, "HKEY_CURRENT_USER", "K"), committed);
 }
 
 }  // namespace

@@ -110,6 +110,13 @@ TestCA::TestCA(std::string_view name) {
     root_ = MakeCert(spec, true, nullptr);
 }
 
+TestCA::TestCA(std::string_view name, const TestCA& issuer) {
+    CertSpec spec;
+    spec.commonName = std::string(name);
+    spec.validToDays = 365;
+    root_ = MakeCert(spec, true, &issuer.root_);
+}
+
 TestCert TestCA::Issue(const CertSpec& spec) const { return MakeCert(spec, false, &root_); }
 
 TestCert TestCA::SelfSigned(const CertSpec& spec) { return MakeCert(spec, false, nullptr); }
@@ -138,6 +145,10 @@ LoopbackHTTPSServer::LoopbackHTTPSServer(const TestCert& cert)
     : server_(std::make_unique<httplib::SSLServer>(cert.cert.get(), cert.key.get())) {
     if (!server_->is_valid()) throw std::runtime_error("SSL server not valid");
     server_->set_keep_alive_max_count(100000);
+    server_->set_tcp_nodelay(true);
+    // A loaded machine (or ThreadSanitizer) can take seconds over one handshake.
+    server_->set_read_timeout(60);
+    server_->set_write_timeout(60);
 }
 
 LoopbackHTTPSServer::~LoopbackHTTPSServer() {
@@ -202,6 +213,13 @@ int ClosedLoopbackPort() {
     ::close(ListenLoopback(&port));
     return port;
 }
+
+SilentLoopbackListener::SilentLoopbackListener() {
+    fd_ = ListenLoopback(&port_);
+    ::listen(fd_, 64);  // the kernel completes connections; nobody accepts them
+}
+
+SilentLoopbackListener::~SilentLoopbackListener() { ::close(fd_); }
 
 LoopbackConnectProxy::LoopbackConnectProxy() {
     listen_ = ListenLoopback(&port_);
@@ -323,3 +341,11 @@ void LoopbackConnectProxy::Handle(int client) {
 }
 
 }  // namespace qo::test
+
+#if defined(__SANITIZE_THREAD__)
+// Debian's cpp-httplib is built without ThreadSanitizer: the handing over of connections inside
+// it is invisible, and its reads of buffers it filled on another thread look like races.
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions() {
+    return "called_from_lib:libcpp-httplib.so\nrace:libcpp-httplib.so\n";
+}
+#endif

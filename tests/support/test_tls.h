@@ -46,6 +46,8 @@ struct CertSpec {
 class TestCA {
 public:
     explicit TestCA(std::string_view name = "Testowe CA");
+    // An intermediate authority issued by `issuer`.
+    TestCA(std::string_view name, const TestCA& issuer);
     const TestCert& Root() const { return root_; }
     TestCert Issue(const CertSpec& spec) const;
     static TestCert SelfSigned(const CertSpec& spec);
@@ -128,5 +130,20 @@ private:
 
 // A port on 127.0.0.1 on which nothing listens.
 int ClosedLoopbackPort();
+
+// A port on 127.0.0.1 that takes connections and never answers: a peer stalled before its
+// first byte (TLS handshake, proxy reply).
+class SilentLoopbackListener {
+public:
+    SilentLoopbackListener();
+    ~SilentLoopbackListener();
+    SilentLoopbackListener(const SilentLoopbackListener&) = delete;
+    SilentLoopbackListener& operator=(const SilentLoopbackListener&) = delete;
+    int Port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
 
 }  // namespace qo::test

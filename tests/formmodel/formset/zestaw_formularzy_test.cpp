@@ -52,6 +52,25 @@ TEST(ZestawFormularzy, LinksAttachedFormsInEitherOrder) {
     }
 }
 
+// The text itself loads as the list of its lines does, line breaks of any kind included.
+TEST(ZestawFormularzy, TextLoadsAsItsLines) {
+    const std::string text =
+        "[FORM_A]\r\nalias=G1\rID=A1\nP1=1\r\n\r\n[FORM_B]\nalias=G2\nID=A1\n"
+        "[FORM_C]\r\nalias=ZAL\r\nID=A2\r\nMDID=A1\r\nP2=x,VV=y";
+    TZestawFormularzy fromLines, fromText;
+    Load(fromLines, text);
+    fromText.LoadFromText(text);
+    EXPECT_EQ(fromText.SourceData(), fromLines.SourceData());
+    EXPECT_EQ(Order(fromText), "G1,G2,ZAL");
+    TFormulData* sub = fromText.GetFormulDataByID("A2");
+    ASSERT_NE(sub, nullptr);
+    ASSERT_EQ(sub->MainDataCount(), 2) << "linked to every form of its main identifier";
+    EXPECT_EQ(sub->GetMainData(0)->AliasSymbol(), "G1");
+    EXPECT_EQ(sub->GetMainData(1)->AliasSymbol(), "G2");
+    EXPECT_EQ(sub->Fields(0).ValueVisible(), "y");
+    EXPECT_EQ(fromText.GetFormulDataByID("A1")->Fields(0).AsString(), "1");
+}
+
 TEST(ZestawFormularzy, KeepsGroupsInSectionOrderAndAppendsOnReload) {
     TZestawFormularzy set;
     Load(set,
