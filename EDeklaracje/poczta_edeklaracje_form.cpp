@@ -262,8 +262,9 @@ void TPocztaEDeklaracje_Form::ShowXMLPreview() {
     }
     const int count = FXMLDataList->Count();
     const int selected = lb_XML->ItemIndex();
-    std::string html = "<html><head><title>XML do wysłania</title></head><body style=\"font-family:"
-                       "Verdana\"><h1>";
+    std::string html =
+        "<html><head><title>XML do wysłania</title></head><body style=\"font-family:"
+        "Verdana\"><h1>";
     if (lb_XML->Count() == 1) html += "\"" + EscapeHTML(lb_XML->Items()[0].text) + "\"<br>";
     html += "Dane XML przed podpisaniem:</h1>";
     for (int i = 0; i < lb_XML->Count(); ++i) {
@@ -285,10 +286,11 @@ void TPocztaEDeklaracje_Form::ShowSignedPreview() {
         "<html><head><title>Podpisany XML do wysłania</title></head><body style=\"font-family:"
         "Verdana\"><h1>Podpisane dane są gotowe do wysłania.</h1>";
     if (FSignedWithCertificate && !FXMLDataList->FCertName.empty())
-        html += "<p>Do podpisywania użyto certyfikat wystawiony:</p><table><tr><td>dla:</td><td>"
-                "<b>" +
-                EscapeHTML(FXMLDataList->FCertName) + "</b></td></tr><tr><td>przez:</td><td><b>" +
-                EscapeHTML(FXMLDataList->FIssuer) + "</b></td></tr></table>";
+        html +=
+            "<p>Do podpisywania użyto certyfikat wystawiony:</p><table><tr><td>dla:</td><td>"
+            "<b>" +
+            EscapeHTML(FXMLDataList->FCertName) + "</b></td></tr><tr><td>przez:</td><td><b>" +
+            EscapeHTML(FXMLDataList->FIssuer) + "</b></td></tr></table>";
     html += "<p>Podgląd danych:</p>";
     for (int i = 0; i < lb_SignedData->Count(); ++i) {
         if (selected >= 0 && i != selected) continue;
@@ -389,8 +391,7 @@ bool TPocztaEDeklaracje_Form::HasRunningWorker(const TXMLData& Data) const {
 }
 
 bool TPocztaEDeklaracje_Form::IsInListOfSentData(const TXMLData* Data) const {
-    return std::find(FListOfSentData.begin(), FListOfSentData.end(), Data) !=
-           FListOfSentData.end();
+    return std::find(FListOfSentData.begin(), FListOfSentData.end(), Data) != FListOfSentData.end();
 }
 
 bool TPocztaEDeklaracje_Form::AllFinished() const {
