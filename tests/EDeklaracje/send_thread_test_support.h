@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/pem.h>
 #include "EDeklaracje/engine_mode.h"
 #include "EDeklaracje/outbox_window.h"
 #include "EDeklaracje/poczta_edeklaracje_form.h"
@@ -23,7 +24,9 @@
 #include "platform/ui/headless.h"
 #include "tests/EDeklaracje/engine_test_support.h"
 #include "tests/support/gateway_peer_process.h"
-#include "tests/support/test_tls.h"
+
+#include "platform/cert_store.h"
+#include "tests/support/signing_certs.h"
 
 namespace qo::edeklaracje::test {
 
@@ -58,7 +61,13 @@ protected:
     void Start(const std::string& script) {
         peer = std::make_unique<qo::test::GatewayPeerProcess>(
             QO_GATEWAY_PEER, registry.folder() / ("peer" + std::to_string(++peers)), script);
-        folders.Add("Root", "peer-ca.pem", ReadFile(peer->CaCertificate()));
+        const std::string pem = ReadFile(peer->CaCertificate());
+        BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+        platform::X509Ptr ca(PEM_read_bio_X509(bio, nullptr, nullptr, nullptr));
+        BIO_free(bio);
+        ASSERT_TRUE(ca);
+        platform::AddToStore(platform::CertStoreAccess::CurrentUser, "Root",
+                             platform::NewEntry::Certificate(ca.get()));
         const std::string host = peer->HostAndPort();
         SetServiceHosts(host, host, host, host);
     }
@@ -115,7 +124,7 @@ protected:
     }
 
     qo::test::TempRegistry registry;
-    qo::test::TempCertFolders folders;
+    qo::test::TempCertStores stores;
     platform::ui::HeadlessBackend backend;
     std::unique_ptr<qo::test::GatewayPeerProcess> peer;
     TXMLDataList list;
