@@ -90,11 +90,13 @@ TEST_F(OutboxPeerTest, SameErrorOfTwoWorkersGivesOneBoxAndCancelBreaksOff) {
                       platform::ui::MsgResult::Cancel);
     EXPECT_FALSE(Run(4, [&](TPocztaEDeklaracje_Form& form) {
         PressSend(form);
-        // Both workers end before the error timer may fire.
-        ASSERT_TRUE(Serve(form, [&] {
+        // Both workers end before the error timer may fire: no time passes meanwhile.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (form.SendThreadCount() != 0 && std::chrono::steady_clock::now() < end) {
             backend.ProcessMessages();
-            return form.SendThreadCount() == 0;
-        }));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(form.SendThreadCount(), 0);
     }));
     int boxes = 0;
     for (const std::string& line : backend.Transcript())
