@@ -22,8 +22,8 @@ public:
     ~Application();
 
     Backend& GetBackend();
-    // Installs a backend (not owned); none returns to the built-in one that shows nothing and
-    // answers every question with its default.
+    // Installs a backend (not owned); none returns to the built-in one of unattended runs, which
+    // shows nothing and answers from the rules of QO_UI_ANSWERS (platform/ui/unattended.h).
     void SetBackend(Backend* backend);
     Backend* InstalledBackend() const { return backend_; }
 
@@ -51,7 +51,7 @@ private:
     void Unregister(Window* window);
 
     Dispatcher dispatcher_;
-    std::unique_ptr<Backend> null_backend_;
+    std::unique_ptr<Backend> unattended_backend_;
     Backend* backend_ = nullptr;
     std::vector<Window*> windows_;
     Window* active_ = nullptr;

@@ -153,4 +153,7 @@ private:
     std::shared_ptr<bool> alive_;
 };
 
+// The texts a person reads in a window: its visible labels and panels, " | " between them.
+std::string WindowTexts(const Window& window);
+
 }  // namespace qo::platform::ui
