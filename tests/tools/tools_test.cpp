@@ -249,10 +249,7 @@ TEST_F(ToolsTest, QohostSendTakesTheSecretFromAFileAndSaysWhySendingFailed) {
                                 Path("machine"), "import", Path("engine.reg")})
             .rc,
         0);
-    // The sample's form takes authorization data; with the amount no dialog asks for it.
-    const std::string authData =
-        "PESEL=80010111110,IMIE1=JAN,NAZWISKO=KOWALSKI,DATAUR=1980-01-01,KWOTAPOP=123.50";
-    WriteFile(dir / "auth.txt", authData + "\n");
+    WriteFile(dir / "auth.txt", "1234567890\n");
     const std::string data = (kSample / "forms.ini").string(), digx = kSample.string();
     const std::vector<std::string> send = {"send", "--data", data,     "--digx",      digx,
                                            "--id", "2001",   "--test", "--one-status"};
@@ -273,12 +270,12 @@ TEST_F(ToolsTest, QohostSendTakesTheSecretFromAFileAndSaysWhySendingFailed) {
                "nie ma pliku „" + Path("brak.txt") + "”."},
               {"secret from empty input", with({"--auth-file", "-"}), 3,
                "standardowe wejście jest puste."},
-              {"secret on the command line works, with a warning", with({"--auth", authData}), 0,
-               "uwaga: dane autoryzujące z wiersza polecenia widzi każdy użytkownik"},
+              {"secret on the command line works, with a warning", with({"--auth", "1234567890"}),
+               0, "uwaga: dane autoryzujące z wiersza polecenia widzi każdy użytkownik"},
               {"sent, secret from a file", with({"--auth-file", Path("auth.txt")}), 0,
                "KONIEC wysyłania danych zeznania"},
               {"sent, secret from input", with({"--auth-file", "-"}), 0,
-               "KONIEC wysyłania danych zeznania", false, authData + "\n"},
+               "KONIEC wysyłania danych zeznania", false, "1234567890\n"},
               {"saved data cannot be written", with({"--save", Path("folder")}), 3,
                "„" + Path("folder") + "” to folder, a potrzebny jest plik."},
           });
