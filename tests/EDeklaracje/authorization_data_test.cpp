@@ -8,6 +8,7 @@
 #include "lib/packed_string.h"
 #include "platform/string_list.h"
 #include "platform/xml_handles.h"
+#include "tests/support/base64_lines.h"
 #include "tests/support/test_paths.h"
 
 namespace qo::edeklaracje {
@@ -162,7 +163,7 @@ TEST(AuthorizationWrapper, DigestIsTheMd5OfTheDecodedDocument) {
             const size_t a = wrapper.find(open) + open.size();
             return wrapper.substr(a, wrapper.find(std::string("</") + tag + ">") - a);
         };
-        const std::string bytes = lib::Base64Decode(between("Dokument"));
+        const std::string bytes = test::DecodeBase64Lines(between("Dokument"));
         EXPECT_EQ(between("SkrotDokumentu"), MD5Hex(bytes)) << c.name;
         // One XML declaration in front of the declaration, zipped or not.
         EXPECT_EQ(bytes, c.type == stPITZ_UBD ? ZipXML(declared) : declared) << c.name;

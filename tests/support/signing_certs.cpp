@@ -1,4 +1,5 @@
 #include "tests/support/signing_certs.h"
+#include "platform/x509_build.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -7,7 +8,6 @@
 
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
-#include <openssl/rand.h>
 #include <openssl/rsa.h>
 #include <openssl/x509v3.h>
 
@@ -26,16 +26,6 @@ platform::EvpPkeyPtr NewRsaKey() {
     static EVP_PKEY* shared = EVP_RSA_gen(2048);
     EVP_PKEY_up_ref(shared);
     return platform::EvpPkeyPtr(shared);
-}
-
-void AddExtension(X509* cert, X509* issuer, int nid, const std::string& value) {
-    X509V3_CTX ctx;
-    X509V3_set_ctx_nodb(&ctx);
-    X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
-    X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value.c_str());
-    if (!ext) throw std::runtime_error("bad extension " + value);
-    X509_add_ext(cert, ext, -1);
-    X509_EXTENSION_free(ext);
 }
 
 void AddRawExtension(X509* cert, const char* oidText, const std::string& der, bool critical) {
@@ -61,15 +51,7 @@ SigningCert Make(const std::vector<std::pair<std::string, std::string>>& subject
     out.key = NewRsaKey();
     out.cert.reset(X509_new());
     X509* cert = out.cert.get();
-    X509_set_version(cert, 2);
-    unsigned char serial[8];
-    RAND_bytes(serial, sizeof serial);
-    serial[0] &= 0x7f;
-    BIGNUM* bn = BN_bin2bn(serial, sizeof serial, nullptr);
-    BN_to_ASN1_INTEGER(bn, X509_get_serialNumber(cert));
-    BN_free(bn);
-    X509_gmtime_adj(X509_getm_notBefore(cert), from * 86400L);
-    X509_gmtime_adj(X509_getm_notAfter(cert), to * 86400L);
+    platform::StartCertificate(cert, from * 86400L, to * 86400L);
     X509_NAME* name = X509_get_subject_name(cert);
     for (const auto& [field, value] : subject)
         X509_NAME_add_entry_by_txt(name, field.c_str(), MBSTRING_UTF8,
@@ -78,17 +60,19 @@ SigningCert Make(const std::vector<std::pair<std::string, std::string>>& subject
     X509* issuerCert = issuer ? issuer->cert.get() : cert;
     X509_set_issuer_name(cert, X509_get_subject_name(issuerCert));
     X509_set_pubkey(cert, out.key.get());
-    AddExtension(cert, issuerCert, NID_subject_key_identifier, "hash");
+    platform::AddX509Extension(cert, issuerCert, NID_subject_key_identifier, "hash");
     if (ca) {
-        AddExtension(cert, issuerCert, NID_basic_constraints, "critical,CA:TRUE");
-        AddExtension(cert, issuerCert, NID_key_usage, "critical,keyCertSign,cRLSign");
+        platform::AddX509Extension(cert, issuerCert, NID_basic_constraints, "critical,CA:TRUE");
+        platform::AddX509Extension(cert, issuerCert, NID_key_usage, "critical,keyCertSign,cRLSign");
     } else {
-        AddExtension(cert, issuerCert, NID_key_usage, "critical,digitalSignature,nonRepudiation");
+        platform::AddX509Extension(cert, issuerCert, NID_key_usage,
+                                   "critical,digitalSignature,nonRepudiation");
         AddRawExtension(cert, "2.5.29.32", kPolicies, spec && spec->criticalPolicies);
         if (spec && spec->qcStatements)
             AddRawExtension(cert, "1.3.6.1.5.5.7.1.3", kQcStatements, false);
         if (spec && !spec->subjectAltName.empty())
-            AddExtension(cert, issuerCert, NID_subject_alt_name, spec->subjectAltName);
+            platform::AddX509Extension(cert, issuerCert, NID_subject_alt_name,
+                                       spec->subjectAltName);
     }
     X509_sign(cert, issuer ? issuer->key.get() : out.key.get(), EVP_sha256());
     return out;

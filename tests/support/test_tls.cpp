@@ -1,4 +1,5 @@
 #include "tests/support/test_tls.h"
+#include "platform/x509_build.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -9,7 +10,6 @@
 #include <openssl/bio.h>
 #include <openssl/ec.h>
 #include <openssl/pem.h>
-#include <openssl/rand.h>
 #include <openssl/x509v3.h>
 
 #include <chrono>
@@ -39,31 +39,13 @@ PKeyPtr NewKey() {
     return key;
 }
 
-void AddExtension(X509* cert, X509* issuer, int nid, const std::string& value) {
-    X509V3_CTX ctx;
-    X509V3_set_ctx_nodb(&ctx);
-    X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
-    X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value.c_str());
-    if (!ext) throw std::runtime_error("bad extension " + value);
-    X509_add_ext(cert, ext, -1);
-    X509_EXTENSION_free(ext);
-}
-
 // Issued by `issuer` (itself when null, then signed with `key`).
 TestCert MakeCert(const CertSpec& spec, bool ca, const TestCert* issuer) {
     TestCert out;
     out.key = NewKey();
     out.cert.reset(X509_new());
     X509* cert = out.cert.get();
-    X509_set_version(cert, 2);
-    unsigned char serial[8];
-    RAND_bytes(serial, sizeof serial);
-    serial[0] &= 0x7f;
-    BIGNUM* bn = BN_bin2bn(serial, sizeof serial, nullptr);
-    BN_to_ASN1_INTEGER(bn, X509_get_serialNumber(cert));
-    BN_free(bn);
-    X509_gmtime_adj(X509_getm_notBefore(cert), spec.validFromDays * 86400L);
-    X509_gmtime_adj(X509_getm_notAfter(cert), spec.validToDays * 86400L);
+    platform::StartCertificate(cert, spec.validFromDays * 86400L, spec.validToDays * 86400L);
     X509_NAME* name = X509_get_subject_name(cert);
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
                                reinterpret_cast<const unsigned char*>(spec.commonName.c_str()), -1,
@@ -71,19 +53,19 @@ TestCert MakeCert(const CertSpec& spec, bool ca, const TestCert* issuer) {
     X509* issuerCert = issuer ? issuer->cert.get() : cert;
     X509_set_issuer_name(cert, X509_get_subject_name(issuerCert));
     X509_set_pubkey(cert, out.key.get());
-    AddExtension(cert, issuerCert, NID_subject_key_identifier, "hash");
-    if (issuer) AddExtension(cert, issuerCert, NID_authority_key_identifier, "keyid");
+    platform::AddX509Extension(cert, issuerCert, NID_subject_key_identifier, "hash");
+    if (issuer) platform::AddX509Extension(cert, issuerCert, NID_authority_key_identifier, "keyid");
     if (ca) {
-        AddExtension(cert, issuerCert, NID_basic_constraints, "critical,CA:TRUE");
-        AddExtension(cert, issuerCert, NID_key_usage, "critical,keyCertSign,cRLSign");
+        platform::AddX509Extension(cert, issuerCert, NID_basic_constraints, "critical,CA:TRUE");
+        platform::AddX509Extension(cert, issuerCert, NID_key_usage, "critical,keyCertSign,cRLSign");
     } else {
-        AddExtension(cert, issuerCert, NID_basic_constraints, "critical,CA:FALSE");
-        AddExtension(cert, issuerCert, NID_key_usage, "critical,digitalSignature");
-        AddExtension(cert, issuerCert, NID_ext_key_usage, "serverAuth");
+        platform::AddX509Extension(cert, issuerCert, NID_basic_constraints, "critical,CA:FALSE");
+        platform::AddX509Extension(cert, issuerCert, NID_key_usage, "critical,digitalSignature");
+        platform::AddX509Extension(cert, issuerCert, NID_ext_key_usage, "serverAuth");
         std::string san;
         for (const auto& dns : spec.dnsNames) san += (san.empty() ? "" : ",") + ("DNS:" + dns);
         for (const auto& ip : spec.ipAddresses) san += (san.empty() ? "" : ",") + ("IP:" + ip);
-        if (!san.empty()) AddExtension(cert, issuerCert, NID_subject_alt_name, san);
+        if (!san.empty()) platform::AddX509Extension(cert, issuerCert, NID_subject_alt_name, san);
     }
     X509_sign(cert, issuer ? issuer->key.get() : out.key.get(), EVP_sha256());
     return out;

@@ -8,10 +8,10 @@
 #include <stdexcept>
 
 #include <openssl/pem.h>
-#include <openssl/rand.h>
 #include <openssl/x509v3.h>
 
 #include "platform/openssl_handles.h"
+#include "platform/x509_build.h"
 
 namespace qo::peer {
 namespace {
@@ -29,28 +29,10 @@ EvpPkeyPtr NewKey() {
     return key;
 }
 
-void AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
-    X509V3_CTX ctx;
-    X509V3_set_ctx_nodb(&ctx);
-    X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
-    X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
-    if (ext == nullptr) Fail("rozszerzenie certyfikatu");
-    X509_add_ext(cert, ext, -1);
-    X509_EXTENSION_free(ext);
-}
-
 X509Ptr NewCertificate(const char* commonName, EVP_PKEY* key, long days) {
     X509Ptr cert(X509_new());
     if (!cert) Fail("nowy certyfikat");
-    X509_set_version(cert.get(), 2);
-    unsigned char serial[16];
-    RAND_bytes(serial, sizeof serial);
-    serial[0] &= 0x7f;
-    BIGNUM* bn = BN_bin2bn(serial, sizeof serial, nullptr);
-    BN_to_ASN1_INTEGER(bn, X509_get_serialNumber(cert.get()));
-    BN_free(bn);
-    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert.get()), days * 24 * 3600);
+    platform::StartCertificate(cert.get(), -3600, days * 24 * 3600);
     X509_set_pubkey(cert.get(), key);
     X509_NAME* name = X509_get_subject_name(cert.get());
     X509_NAME_add_entry_by_txt(name, "C", MBSTRING_ASC,
@@ -125,9 +107,10 @@ PeerCertificates EnsureCertificates(const std::filesystem::path& dir) {
         caKey = NewKey();
         ca = NewCertificate("Lokalna bramka testowa CA", caKey.get(), 3650);
         X509_set_issuer_name(ca.get(), X509_get_subject_name(ca.get()));
-        AddExtension(ca.get(), ca.get(), NID_basic_constraints, "critical,CA:TRUE");
-        AddExtension(ca.get(), ca.get(), NID_key_usage, "critical,keyCertSign,cRLSign");
-        AddExtension(ca.get(), ca.get(), NID_subject_key_identifier, "hash");
+        platform::AddX509Extension(ca.get(), ca.get(), NID_basic_constraints, "critical,CA:TRUE");
+        platform::AddX509Extension(ca.get(), ca.get(), NID_key_usage,
+                                   "critical,keyCertSign,cRLSign");
+        platform::AddX509Extension(ca.get(), ca.get(), NID_subject_key_identifier, "hash");
         Sign(ca.get(), caKey.get());
         WriteKey(caKeyPath, caKey.get());
         WriteCertificate(out.caCertificate, ca.get());
@@ -138,11 +121,15 @@ PeerCertificates EnsureCertificates(const std::filesystem::path& dir) {
         EvpPkeyPtr key = NewKey();
         server = NewCertificate("127.0.0.1", key.get(), 825);
         X509_set_issuer_name(server.get(), X509_get_subject_name(ca.get()));
-        AddExtension(server.get(), ca.get(), NID_basic_constraints, "critical,CA:FALSE");
-        AddExtension(server.get(), ca.get(), NID_key_usage, "critical,digitalSignature");
-        AddExtension(server.get(), ca.get(), NID_ext_key_usage, "serverAuth");
-        AddExtension(server.get(), ca.get(), NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
-        AddExtension(server.get(), ca.get(), NID_authority_key_identifier, "keyid:always");
+        platform::AddX509Extension(server.get(), ca.get(), NID_basic_constraints,
+                                   "critical,CA:FALSE");
+        platform::AddX509Extension(server.get(), ca.get(), NID_key_usage,
+                                   "critical,digitalSignature");
+        platform::AddX509Extension(server.get(), ca.get(), NID_ext_key_usage, "serverAuth");
+        platform::AddX509Extension(server.get(), ca.get(), NID_subject_alt_name,
+                                   "IP:127.0.0.1,DNS:localhost");
+        platform::AddX509Extension(server.get(), ca.get(), NID_authority_key_identifier,
+                                   "keyid:always");
         Sign(server.get(), caKey.get());
         WriteKey(out.serverKey, key.get());
         WriteCertificate(out.serverCertificate, server.get());

@@ -11,6 +11,7 @@
 #include <openssl/rand.h>
 #include <zip.h>
 
+#include "formmodel/xml_text_helpers.h"
 #include "platform/codepage.h"
 #include "platform/openssl_handles.h"
 #include "platform/xml_handles.h"
@@ -88,29 +89,6 @@ xmlNode* Find(xmlNode* n, std::string_view name, std::string_view nsTail) {
 }
 
 std::string Text(xmlNode* n) { return n ? TakeXmlString(xmlNodeGetContent(n)) : std::string(); }
-
-std::string Escape(std::string_view s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
 
 // Base64 as xs:base64Binary allows it: the alphabet, padding and white space.
 bool DecodeBase64(std::string_view text, std::string& out) {
@@ -224,9 +202,9 @@ std::string Potwierdzenie(const std::string& refId, const std::string& declarati
            "Finansów</NazwaPodmiotuPrzyjmujacego><NumerReferencyjny>" +
            refId + "</NumerReferencyjny><SkrotDokumentu>" + Digest(EVP_sha1(), declaration) +
            "</SkrotDokumentu><SkrotZlozonejStruktury>" + Digest(EVP_sha1(), refId + declaration) +
-           "</SkrotZlozonejStruktury><NazwaStrukturyLogicznej>" + Escape(nazwa) +
+           "</SkrotZlozonejStruktury><NazwaStrukturyLogicznej>" + formmodel::EscapeXMLText(nazwa) +
            "</NazwaStrukturyLogicznej><DataWplyniecia>" + now + "</DataWplyniecia><KodUrzedu>" +
-           Escape(kodUrzedu) + "</KodUrzedu><StempelCzasu>" + now +
+           formmodel::EscapeXMLText(kodUrzedu) + "</KodUrzedu><StempelCzasu>" + now +
            "</StempelCzasu></Potwierdzenie>";
 }
 
@@ -337,10 +315,12 @@ int GatewayService::CheckDocument(int opIndex, const std::string& payload, std::
     if (!ParseDocument(declaration, reason)) return 408;
 
     std::string ns = NamespaceOf(root);
-    std::string block = "<podp:DaneAutoryzujace xmlns:podp=\"" + Escape(ns) + "\">";
+    std::string block =
+        "<podp:DaneAutoryzujace xmlns:podp=\"" + formmodel::EscapeXMLText(ns) + "\">";
     for (const char* name : {"NIP", "PESEL", "ImiePierwsze", "Nazwisko", "DataUrodzenia", "Kwota"})
         if (xmlNode* n = Child(root, name))
-            block += std::string("<podp:") + name + ">" + Escape(Text(n)) + "</podp:" + name + ">";
+            block += std::string("<podp:") + name + ">" + formmodel::EscapeXMLText(Text(n)) +
+                     "</podp:" + name + ">";
     block += "</podp:DaneAutoryzujace>";
     return CheckAuthData(block, reason);
 }
@@ -551,7 +531,7 @@ PeerReply GatewayService::Handle(const PeerRequest& request) {
                              kSoap12 +
                              "\"><soap:Body><soap:Fault><soap:Code><soap:Value>soap:Sender</"
                              "soap:Value></soap:Code><soap:Reason><soap:Text xml:lang=\"pl\">" +
-                             Escape(o.text) +
+                             formmodel::EscapeXMLText(o.text) +
                              "</soap:Text></soap:Reason></soap:Fault></soap:Body></soap:Envelope>"
                        : std::string(
                              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><soapenv:Envelope "
@@ -559,7 +539,7 @@ PeerReply GatewayService::Handle(const PeerRequest& request) {
                              kSoap11 +
                              "\"><soapenv:Body><soapenv:Fault><faultcode>soapenv:Client</"
                              "faultcode><faultstring>" +
-                             Escape(o.text) +
+                             formmodel::EscapeXMLText(o.text) +
                              "</faultstring></soapenv:Fault></soapenv:Body></soapenv:Envelope>";
             return reply;
         case Outcome::Reply:
@@ -570,18 +550,21 @@ PeerReply GatewayService::Handle(const PeerRequest& request) {
     std::string fields;
     if (op.poll) {
         if (!o.upo.empty())
-            fields += "<" + p + (op.soap12 ? "Upo" : "upo") + ">" + Escape(o.upo) + "</" + p +
-                      (op.soap12 ? "Upo" : "upo") + ">";
+            fields += "<" + p + (op.soap12 ? "Upo" : "upo") + ">" +
+                      formmodel::EscapeXMLText(o.upo) + "</" + p + (op.soap12 ? "Upo" : "upo") +
+                      ">";
     } else {
         fields += "<" + p + "refId>" + o.refId + "</" + p + "refId>";
     }
     fields += "<" + p + "status>" + std::to_string(o.status) + "</" + p + "status><" + p +
-              "statusOpis>" + Escape(StatusText(o.status)) + "</" + p + "statusOpis>";
+              "statusOpis>" + formmodel::EscapeXMLText(StatusText(o.status)) + "</" + p +
+              "statusOpis>";
     if (op.soap12) {
         reply.body =
             std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><soap:Envelope xmlns:soap=\"") +
-            kSoap12 + "\"><soap:Body><" + op.response + " xmlns=\"" + Escape(o.ubdNamespace) +
-            "\">" + fields + "</" + op.response + "></soap:Body></soap:Envelope>";
+            kSoap12 + "\"><soap:Body><" + op.response + " xmlns=\"" +
+            formmodel::EscapeXMLText(o.ubdNamespace) + "\">" + fields + "</" + op.response +
+            "></soap:Body></soap:Envelope>";
     } else {
         reply.body = std::string(
                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><soapenv:Envelope "
