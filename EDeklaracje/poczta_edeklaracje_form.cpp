@@ -6,7 +6,9 @@
 #include "EDeklaracje/send_thread.h"
 #include "EDeklaracje/send_timing.h"
 #include "EDeklaracje/xml_data.h"
+#include "formmodel/preview/xml_to_html.h"
 #include "platform/clock.h"
+#include "platform/module_paths.h"
 #include "platform/ui/app.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/html_view.h"
@@ -28,6 +30,7 @@ constexpr unsigned WM_THREAD_ENDED = ui::kWmUser + 2;
 constexpr std::int64_t CloseWaitMs = 10000;
 
 const char* const WaitingFormText = "Proszę czekać, trwa tworzenie formularza.";
+constexpr std::size_t MaxFormViewChars = 1000000;
 
 bool HasRealReference(const std::string& RefId) { return !RefId.empty() && RefId[0] != '?'; }
 
@@ -256,12 +259,16 @@ void TPocztaEDeklaracje_Form::SetXMLDataList(TXMLDataList* List) {
 
 void TPocztaEDeklaracje_Form::ShowXMLPreview() {
     if (!FXMLDataList) return;
-    if (tc_XML->TabIndex() == 1) {
-        hv_XML->LoadFromString(WaitingFormText);
-        return;
-    }
     const int count = FXMLDataList->Count();
     const int selected = lb_XML->ItemIndex();
+    if (tc_XML->TabIndex() == 1) {
+        const int index =
+            selected >= 0
+                ? static_cast<int>(lb_XML->Items()[static_cast<std::size_t>(selected)].data)
+                : 0;
+        if (index < count) ShowFormView(FXMLDataList->Items(index)->FXML);
+        return;
+    }
     std::string html =
         "<html><head><title>XML do wysłania</title></head><body style=\"font-family:"
         "Verdana\"><h1>";
@@ -276,6 +283,37 @@ void TPocztaEDeklaracje_Form::ShowXMLPreview() {
                 EscapeHTML(FXMLDataList->Items(index)->FXML) + "</td></tr></table>";
     }
     hv_XML->LoadFromString(html + "</body></html>");
+}
+
+void TPocztaEDeklaracje_Form::ShowFormView(const std::string& XML) {
+    if (!FXMLToHTML) {
+        FXMLToHTML = std::make_unique<formmodel::TXMLToHTML>();
+        FXMLToHTML->SetReadOnlyDir((platform::LibraryModulePath().parent_path() / "XSD").string());
+        FXMLToHTML->ValidateInData = true;
+        FXMLToHTML->RemoveBlancNode = true;
+        FXMLToHTML->OnEndTransform = [this](void*, const std::string& Html,
+                                            const std::string& ErrMsg, int ErrCount) {
+            if (ErrCount == 0) {
+                FLastHTML =
+                    Html.size() > MaxFormViewChars
+                        ? Html.substr(0, MaxFormViewChars) + "... Zbyt dużo danych do wyświetlenia!"
+                        : Html;
+            } else {
+                FLastHTML = ErrMsg;
+            }
+            if (tc_XML->TabIndex() == 1) hv_XML->LoadFromString(FLastHTML);
+        };
+    }
+    if (XML != FLastXML) {
+        FXMLToHTML->Cancel();
+        FLastXML = XML;
+        FLastHTML.clear();
+        hv_XML->LoadFromString(WaitingFormText);
+        FXMLToHTML->SetXML(XML);
+        FXMLToHTML->RunTransform("");
+        return;
+    }
+    hv_XML->LoadFromString(FLastHTML.empty() ? WaitingFormText : FLastHTML);
 }
 
 void TPocztaEDeklaracje_Form::ShowSignedPreview() {

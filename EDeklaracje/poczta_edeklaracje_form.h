@@ -23,6 +23,10 @@ class TabSheet;
 class Timer;
 }  // namespace qo::platform::ui
 
+namespace qo::formmodel {
+class TXMLToHTML;
+}
+
 namespace qo::edeklaracje {
 
 class TSendThread;
@@ -91,6 +95,7 @@ private:
     std::string ItemText(int Index) const;
     std::string RowTitle(int Index) const;
     void ShowXMLPreview();
+    void ShowFormView(const std::string& XML);
     void ShowSignedPreview();
     void Sign();
     void Send();
@@ -120,6 +125,9 @@ private:
     bool FStopping = false;
     bool FDestroying = false;
     bool FSignedWithCertificate = false;
+    std::unique_ptr<formmodel::TXMLToHTML> FXMLToHTML;
+    std::string FLastHTML;
+    std::string FLastXML;
 
     platform::ui::PageControl* pc_Main = nullptr;
     platform::ui::TabSheet* ts_XML = nullptr;

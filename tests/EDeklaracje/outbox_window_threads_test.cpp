@@ -93,5 +93,34 @@ TEST_F(OutboxWindowTest, DocumentsSentBeforeOpenOnTheSendingPage) {
     for (int i = 0; i < 2; ++i) EXPECT_EQ(list.Items(i)->FStatus, 200) << i;
 }
 
+// The documents page: the list with several documents, the XML page, and a test version that
+// switches to the form view after a second.
+TEST_F(OutboxWindowTest, DocumentsPageListsShowsXmlAndSwitchesToTheFormView) {
+    // Without a form code the preview fails at once, before anything is fetched.
+    AddSigned("PIT-11 *** WERSJA TESTOWA ***").FSignedData.clear();
+    AddSigned("").FSignedData.clear();
+    std::string xmlPage, formView;
+    backend.OnModal("TPocztaEDeklaracje_Form", [&](Window& w) {
+        auto& list = w.Get<ListBox>("lb_XML");
+        EXPECT_TRUE(w.FindControl("p_XMLTop")->visible);
+        ASSERT_EQ(list.Count(), 2);
+        EXPECT_EQ(list.Items()[1].text, "XML 2");
+        auto& view = w.Get<platform::ui::HtmlView>("hv_XML");
+        xmlPage = view.Html();
+        backend.Advance(999);
+        EXPECT_EQ(w.Get<platform::ui::TabControl>("tc_XML").TabIndex(), 0);
+        backend.Advance(1);
+        formView = view.Html();
+        EXPECT_EQ(w.Get<platform::ui::TabControl>("tc_XML").TabIndex(), 1);
+        w.Close();
+    });
+    EXPECT_FALSE(ShowPocztaEDeklaracje(0, list, true, 4, nullptr));
+    EXPECT_NE(xmlPage.find("<h2>PIT-11 *** WERSJA TESTOWA ***</h2>"), std::string::npos);
+    EXPECT_NE(xmlPage.find("&lt;Deklaracja xmlns"), std::string::npos) << xmlPage;
+    EXPECT_EQ(xmlPage.find("<h2>XML 2</h2>"), std::string::npos);  // only the selected one
+    EXPECT_NE(formView.find("nie odnaleziono artybutu \"KodFormularza\""), std::string::npos)
+        << formView;
+}
+
 }  // namespace
 }  // namespace qo::edeklaracje
