@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "EDeklaracje/engine_mode.h"
+#include "EDeklaracje/outbox_saving.h"
 #include "EDeklaracje/send_thread.h"
 #include "EDeklaracje/send_timing.h"
 #include "EDeklaracje/xml_data.h"
@@ -10,8 +11,11 @@
 #include "platform/clock.h"
 #include "platform/module_paths.h"
 #include "platform/ui/app.h"
+#include "platform/ui/backend.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/html_view.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/page_control.h"
 #include "platform/ui/timer.h"
@@ -133,7 +137,22 @@ void TPocztaEDeklaracje_Form::BuildControls() {
     lb_XML->on_click = [this](ui::ListBox&) { ShowXMLPreview(); };
     Add<ui::Splitter>("sp_XML", ts_XML);
     hv_XML = &Add<ui::HtmlView>("hv_XML", ts_XML);
+    auto& saveMenu = Add<ui::PopupMenu>("pm_Save");
+    saveMenu.Items().Add("mi_SaveSelected", "Wybrany XML").on_click = [this](ui::MenuItem&) {
+        SaveSelected();
+    };
+    saveMenu.Items().Add("mi_SaveAll", "Wszystkie XML-e").on_click = [this](ui::MenuItem&) {
+        SaveAll();
+    };
+    saveMenu.on_popup = [this](ui::PopupMenu& Menu) {
+        Menu.Find("mi_SaveAll")->enabled = FXMLDataList && FXMLDataList->Count() > 1;
+    };
+    auto popupSave = [this, &saveMenu](bool Signed) {
+        FSaveSigned = Signed;
+        saveMenu.Popup(ui::App().GetBackend().PointerPos());
+    };
     Add<ui::Button>("b_SaveXML", ts_XML).caption = "Zapisz XML";
+    Get<ui::Button>("b_SaveXML").on_click = [popupSave](ui::Button&) { popupSave(false); };
     b_Sign = &Add<ui::Button>("b_Sign", ts_XML);
     b_Sign->caption = "Podpisz";
     b_Sign->default_button = true;
@@ -147,6 +166,7 @@ void TPocztaEDeklaracje_Form::BuildControls() {
     Add<ui::Splitter>("sp_SignedData", ts_SignedData);
     hv_SignedData = &Add<ui::HtmlView>("hv_SignedData", ts_SignedData);
     Add<ui::Button>("bSaveXMLSig", ts_SignedData).caption = "Zapisz XML.Sign";
+    Get<ui::Button>("bSaveXMLSig").on_click = [popupSave](ui::Button&) { popupSave(true); };
     auto& back = Add<ui::Button>("BitBtn4", ts_SignedData);
     back.caption = "Cofnij";
     back.cancel_button = true;
@@ -722,6 +742,54 @@ void TPocztaEDeklaracje_Form::FormClose() {
         for (TSendThread* t : FSendThreadList) t->Terminate();
     }
     ServeUntil([this] { return SendThreadCount() == 0; }, -1);
+}
+
+std::string TPocztaEDeklaracje_Form::SaveText(int Index) const {
+    const TXMLData& data = *FXMLDataList->Items(Index);
+    return FSaveSigned ? data.FSignedData : data.FXML;
+}
+
+void TPocztaEDeklaracje_Form::SaveSelected() {
+    ui::ListBox* list = FSaveSigned ? lb_SignedData : lb_XML;
+    const int item = list->ItemIndex() >= 0 ? list->ItemIndex() : 0;
+    if (item >= list->Count()) return;
+    const ui::ListItem entry = list->Items()[static_cast<std::size_t>(item)];
+    ui::FileDialog dialog;
+    dialog.kind = ui::FileDialogKind::Save;
+    dialog.default_ext = "XML";
+    dialog.overwrite_prompt = true;
+    dialog.path_must_exist = true;
+    dialog.filter = FSaveSigned ? "Plik Sign|*.Sign|Plik tekstowy|*.txt|Wszystkie|*.*"
+                                : "Plik XML|*.XML|Plik tekstowy|*.txt|Wszystkie|*.*";
+    dialog.initial_dir = XMLSaveLastPath();
+    dialog.file_name =
+        SaveFileName("", entry.text, FSaveSigned ? ".Sign" : ".XML").filename().string();
+    dialog.owner = this;
+    if (!dialog.Execute()) return;
+    const std::filesystem::path path(dialog.file_name);
+    WriteOutboxFile(path, SaveText(static_cast<int>(entry.data)));
+    SetXMLSaveLastPath(path.parent_path().string());
+}
+
+void TPocztaEDeklaracje_Form::SaveAll() {
+    const std::optional<std::string> folder =
+        ui::BrowseForFolder("Wybierz folder dla plików XML", XMLSaveLastPath());
+    if (!folder) return;
+    SetXMLSaveLastPath(*folder);
+    ui::ListBox* list = FSaveSigned ? lb_SignedData : lb_XML;
+    for (int i = 0; i < list->Count(); ++i) {
+        const ui::ListItem entry = list->Items()[static_cast<std::size_t>(i)];
+        try {
+            WriteOutboxFile(SaveFileName(*folder, entry.text, FSaveSigned ? ".XML.Sign" : ".XML"),
+                            SaveText(static_cast<int>(entry.data)));
+        } catch (const std::exception& e) {
+            if (i + 1 < list->Count() &&
+                ui::MessageBox(
+                    std::string(e.what()) + "\r\n\r\nCzy kontynuować zapis kolejnych plików?",
+                    "UWAGA!", ui::kMbYesNo | ui::kMbIconQuestion, this) != ui::MsgResult::Yes)
+                return;
+        }
+    }
 }
 
 }  // namespace qo::edeklaracje

@@ -103,6 +103,10 @@ private:
     void CloseButton();
     void CloseQuery(bool& CanClose);
     void FormClose();
+    void SaveSelected();
+    void SaveAll();
+    // The page's text of a document: its XML, or its signed data on the signed page.
+    std::string SaveText(int Index) const;
 
 public:
     TXMLDataList* FXMLDataList = nullptr;
@@ -125,6 +129,7 @@ private:
     bool FStopping = false;
     bool FDestroying = false;
     bool FSignedWithCertificate = false;
+    bool FSaveSigned = false;  // the save menu was opened on the signed page
     std::unique_ptr<formmodel::TXMLToHTML> FXMLToHTML;
     std::string FLastHTML;
     std::string FLastXML;
