@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 #include <benchmark/benchmark.h>
 #include <openssl/pem.h>
@@ -20,6 +19,7 @@
 #include "lib/registry.h"
 #include "platform/cert_store.h"
 #include "platform/registry_types.h"
+#include "platform/ui/app.h"
 #include "platform/ui/headless.h"
 #include "tests/support/gateway_peer_process.h"
 #include "tests/support/signing_certs.h"
@@ -34,7 +34,7 @@ constexpr int kDocuments = 20;
 #else
 constexpr int kDocuments = 100;
 #endif
-constexpr int kReplyDelayMs = 40;
+constexpr int kReplyDelayMs = 100;
 
 const char* const kDeclaration =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Deklaracja "
@@ -68,17 +68,17 @@ double SendAll(platform::ui::HeadlessBackend& backend, std::uint8_t mode) {
         w.Get<platform::ui::Button>("b_Send").Click();
         while (!(w.GetModalResult() != platform::ui::ModalResult::None && w.ModalDone())) {
             backend.Advance(5);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // Serves hand-overs as they come for a real millisecond.
+            platform::ui::App().Dispatch().WaitUntil([] { return false; }, 1);
         }
     });
     const auto start = std::chrono::steady_clock::now();
     edeklaracje::ShowPocztaEDeklaracje(0, list, true, 4, nullptr);
     const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count();
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     for (int i = 0; i < list.Count(); ++i)
-        if (list.Items(i)->FStatus != 200) std::fprintf(stderr, "dokument %d: status %d\n", i,
-                                                        list.Items(i)->FStatus);
+        if (list.Items(i)->FStatus != 200)
+            std::fprintf(stderr, "dokument %d: status %d\n", i, list.Items(i)->FStatus);
     return ms;
 }
 
@@ -105,16 +105,16 @@ void BM_SendThreads(benchmark::State& state) {
     edeklaracje::SetSendSecondMs(1000);
     edeklaracje::SetEngineMode(edeklaracje::em_SecureBB);
     const double speedUp = oneMs / manyMs;
-    const int rounds = (kDocuments + edeklaracje::MaxSendThreadCount - 1) /
-                       edeklaracje::MaxSendThreadCount;
+    const int rounds =
+        (kDocuments + edeklaracje::MaxSendThreadCount - 1) / edeklaracje::MaxSendThreadCount;
     const double ideal = static_cast<double>(kDocuments) / rounds;
     state.counters["speed_up"] = speedUp;
     state.counters["ideal"] = ideal;
     std::printf(
         "%d dokumentów, odpowiedź po %d ms: jeden wątek %.0f ms, do 15 wątków %.0f ms; "
         "przyspieszenie %.2fx, idealne %.2fx, stosunek %.2f\n",
-        kDocuments, kReplyDelayMs, oneMs / state.iterations(), manyMs / state.iterations(),
-        speedUp, ideal, speedUp / ideal);
+        kDocuments, kReplyDelayMs, oneMs / state.iterations(), manyMs / state.iterations(), speedUp,
+        ideal, speedUp / ideal);
 }
 BENCHMARK(BM_SendThreads)->Unit(benchmark::kMillisecond)->Iterations(1);
 
