@@ -63,24 +63,6 @@ std::optional<MsgResult> ButtonByName(const std::string& name) {
     return std::nullopt;
 }
 
-bool HasButton(MsgButtons buttons, MsgResult r) {
-    switch (buttons) {
-        case MsgButtons::OK:
-            return r == MsgResult::OK;
-        case MsgButtons::OKCancel:
-            return r == MsgResult::OK || r == MsgResult::Cancel;
-        case MsgButtons::AbortRetryIgnore:
-            return r == MsgResult::Abort || r == MsgResult::Retry || r == MsgResult::Ignore;
-        case MsgButtons::YesNoCancel:
-            return r == MsgResult::Yes || r == MsgResult::No || r == MsgResult::Cancel;
-        case MsgButtons::YesNo:
-            return r == MsgResult::Yes || r == MsgResult::No;
-        case MsgButtons::RetryCancel:
-            return r == MsgResult::Retry || r == MsgResult::Cancel;
-    }
-    return false;
-}
-
 bool Contains(std::string_view where, const std::string& part) {
     return where.find(part) != std::string_view::npos;
 }
