@@ -20,6 +20,10 @@ install(CODE "set(CMAKE_INSTALL_DO_STRIP ON)")
 
 install(TARGETS QendroOrvikLib EXPORT ${QO_PACKAGE}Targets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# The desktop toolkit module, next to the library that loads it.
+if(TARGET QendroOrvikLibGtk)
+  install(TARGETS QendroOrvikLibGtk LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
 install(FILES ${CMAKE_SOURCE_DIR}/include/QendroOrvikLib.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 

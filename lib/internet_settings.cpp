@@ -136,11 +136,12 @@ void TPelmixLIBInternetSettings::SetSettingsText(std::string_view text) {
     std::set<std::string> seen;
     std::size_t start = 0;
     while (start < text.size()) {
-        auto end = text.find('\n', start);
+        // Lines end at CR, LF or CR LF, as a string list reads its text, so no value holds
+        // a line break and the text written back reads the same.
+        auto end = text.find_first_of("\r\n", start);
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        start = end + 1;
+        start = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
         const auto eq = line.find('=');
         if (eq == std::string_view::npos) continue;
         // Names as a string list's values find them: in any letter case, the first line of a

@@ -6,6 +6,7 @@
 #include "lib/report.h"
 #include "lib/send_mail.h"
 #include "lib/shell.h"
+#include "lib/window_layouts.h"
 #include "platform/codepage.h"
 #include "platform/ui/app.h"
 #include "platform/ui/backend.h"
@@ -90,6 +91,8 @@ Tform_Raport::Tform_Raport() : ui::Window("Tform_Raport") {
     };
     items.AddSeparator("N1");
     items.Add("Zamknijraport1", "Zamknij raport").on_click = [this](ui::MenuItem&) { Close(); };
+
+    PlaceReportControls(*this);
 
     SaveDialog1.kind = ui::FileDialogKind::Save;
     SaveDialog1.title = "Zapisz raport do pliku";

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "lib/orvik_form.h"
+#include "lib/window_layouts.h"
 #include "platform/text_case.h"
 #include "platform/text_trim.h"
 #include "platform/ui/app.h"
@@ -122,6 +123,7 @@ TForm_UniversalListBox::TForm_UniversalListBox() : ui::Window("TForm_UniversalLi
     BitBtn2->modal_result = ui::ModalResult::Cancel;
 
     Timer1 = &Add<ui::Timer>("Timer1", nullptr, 250);
+    PlacePickListControls(*this);
 
     BitBtn1->on_click = [this](ui::Button&) {
         if (ChosenIndex() < 0) SetModalResult(ui::ModalResult::Cancel);

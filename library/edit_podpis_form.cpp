@@ -8,6 +8,7 @@
 #include "lib/message_boxes.h"
 #include "lib/pesel_nip.h"
 #include "lib/shell.h"
+#include "library/window_layouts.h"
 #include "platform/float_format.h"
 #include "platform/format_settings.h"
 #include "platform/string_list.h"
@@ -167,6 +168,7 @@ TEditPodpis_Form::TEditPodpis_Form(ui::Window* AOwner)
     BitBtn3.caption = "Anuluj wysyłanie";
     BitBtn3.cancel_button = true;
     BitBtn3.modal_result = ui::ModalResult::Cancel;
+    PlaceEditPodpisControls(*this);
 
     auto kwota = std::make_unique<lib::TOrvikCurrencyField>("Kwota");
     kwota->display_format = "0.00";

@@ -9,6 +9,7 @@
 #include "library/bstr.h"
 #include "library/edit_memo_form.h"
 #include "library/edit_podpis_form.h"
+#include "library/window_layouts.h"
 #include "platform/clock.h"
 #include "platform/data_fields.h"
 #include "platform/ui/app.h"
@@ -105,6 +106,7 @@ void TSelectFormulToSend_Form::BuildControls() {
     b_Close.cancel_button = true;
     MenuTimer.SetEnabled(false);
     TimerOnSave.SetEnabled(false);
+    PlaceSendWindowControls(*this);
 
     DBGrid1.SetDataSet(&Data);
     DBGrid1.read_only = true;

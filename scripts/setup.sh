@@ -11,10 +11,11 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 packages=(build-essential cmake pkg-config g++
   libxml2-dev libxslt1-dev zlib1g-dev libssl-dev
   libcurl4-openssl-dev libxmlsec1-dev libxmlsec1-openssl libzip-dev libsqlite3-dev
-  libcpp-httplib-dev libp11-dev)
+  libcpp-httplib-dev libp11-dev libgtk-4-dev libwebkitgtk-6.0-dev)
 # What the tests, benchmarks and the sanitizer and fuzz builds add.
 test_packages=(clang libclang-rt-14-dev libxml2-utils
-  libgtest-dev libgmock-dev libbenchmark-dev curl xsltproc softhsm2 xmlsec1)
+  libgtest-dev libgmock-dev libbenchmark-dev curl xsltproc softhsm2 xmlsec1
+  xvfb xauth fonts-liberation)
 
 main_only=0
 log=

@@ -1,10 +1,14 @@
 #include "platform/ui/app.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/clock.h"
+#include "platform/module_paths.h"
 
 #include "platform/ui/backend.h"
+#include "platform/ui/desktop.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/unattended.h"
 #include "platform/ui/window.h"
@@ -22,6 +26,17 @@ Application::Application() : dispatcher_(&ClockMs) {}
 Application::~Application() = default;
 
 Backend& Application::GetBackend() {
+    if (!backend_ && !desktop_tried_ && dispatcher_.OnWindowThread()) {
+        desktop_tried_ = true;
+        // Next to the library's file itself, not to a link that led to it. The backend installs
+        // itself and lives until the process ends, as the toolkit does.
+        std::error_code ec;
+        const std::filesystem::path self =
+            std::filesystem::weakly_canonical(platform::LibraryModulePath(), ec);
+        if (std::unique_ptr<Backend> desktop =
+                LoadDesktopBackend(self.parent_path() / kToolkitModuleName))
+            desktop.release();
+    }
     if (backend_) return *backend_;
     // The answers file is read only when a run without a screen needs it.
     if (!unattended_backend_)

@@ -21,6 +21,8 @@ public:
     Application();
     ~Application();
 
+    // The installed backend; with none, the desktop one when a display is present and the
+    // toolkit module stands next to this library (tried once), else the built-in one.
     Backend& GetBackend();
     // Installs a backend (not owned); none returns to the built-in one of unattended runs, which
     // shows nothing and answers from the rules of QO_UI_ANSWERS (platform/ui/unattended.h).
@@ -53,6 +55,7 @@ private:
     Dispatcher dispatcher_;
     std::unique_ptr<Backend> unattended_backend_;
     Backend* backend_ = nullptr;
+    bool desktop_tried_ = false;
     std::vector<Window*> windows_;
     Window* active_ = nullptr;
     Cursor cursor_ = Cursor::Default;

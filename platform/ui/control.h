@@ -106,6 +106,8 @@ public:
     std::string SelText() const;
 
     bool read_only = false;
+    // Shown masked (a passphrase or PIN): the text is the model's, the screen shows dots.
+    bool masked = false;
     int max_length = 0;
     int sel_start = 0;  // in bytes of the UTF-8 text
     int sel_length = 0;

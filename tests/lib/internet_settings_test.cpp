@@ -91,6 +91,8 @@ TEST(InternetSettings, ReadsSettingsText) {
         {"names in any case, the first of a name",
          "useuserproxy=1\r\nPROXY=p:1\r\nUsername=u\r\nUserName=v", "u", true, false, enabled},
         {"nothing known", "garbage\r\n=\r\nx=y", "", false, false, Same("", "")},
+        {"CR alone ends a line", "UserName=u\r\rUseUserProxy=1\rProxy=p:1\r", "u", true, false,
+         enabled},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,6 +102,9 @@ TEST(InternetSettings, ReadsSettingsText) {
         EXPECT_EQ(s.UseUserProxy(), c.useUserProxy);
         EXPECT_EQ(s.IgnoreProxy(), c.ignore);
         EXPECT_EQ(s.Proxy(), c.proxy);
+        TPelmixLIBInternetSettings again;
+        again.SetSettingsText(s.SettingsText());
+        EXPECT_EQ(again.SettingsText(), s.SettingsText()) << "written text reads back the same";
     }
 }
 

@@ -148,11 +148,24 @@ TEST_F(ToolsTest, EveryToolHasHelpVersionAndNamesABadOption) {
     }
 }
 
+// The send window needs a screen: without one the wizard says so before it loads anything.
+TEST_F(ToolsTest, QohostWizardWithoutADisplay) {
+    const Outcome o =
+        Run(QO_TOOL_QOHOST,
+            {"wizard", "--data", (kSample / "forms.ini").string(), "--digx", kSample.string()}, "",
+            {"DISPLAY=", "WAYLAND_DISPLAY="});
+    EXPECT_EQ(o.rc, 1) << o.err;
+    EXPECT_NE(o.err.find("okno wysyłki potrzebuje ekranu"), std::string::npos) << o.err;
+    const Outcome noData = Run(QO_TOOL_QOHOST, {"wizard", "--digx", kSample.string()});
+    EXPECT_EQ(noData.rc, 2) << noData.err;
+    EXPECT_NE(noData.err.find("brak opcji --data"), std::string::npos) << noData.err;
+}
+
 TEST_F(ToolsTest, QohostCreate) {
     const std::string data = (kSample / "forms.ini").string(), digx = kSample.string();
     Check(*this, QO_TOOL_QOHOST,
           {
-              {"no command", {}, 2, "brak polecenia: podaj create, send albo status."},
+              {"no command", {}, 2, "brak polecenia: podaj create, send, status albo wizard."},
               {"unknown command", {"zrob"}, 2, "nieznane polecenie „zrob”"},
               {"no --data", {"create", "--digx", digx}, 2, "brak opcji --data"},
               {"no value",

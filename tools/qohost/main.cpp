@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -26,10 +27,14 @@ const ToolInfo kTool = {
     "  qohost send --data PLIK --digx FOLDER [--id ID] [--test] [--auth-file PLIK|-]\n"
     "              [--auth DANE] [--one-status] [--save PLIK] [OPCJE]\n"
     "  qohost status --ref NUMER [--test] [--one-status] [OPCJE]\n"
+    "  qohost wizard --data PLIK --digx FOLDER [--test] [--auth-file PLIK|-] [--auth DANE]\n"
+    "                [--save PLIK --id ID] [OPCJE]\n"
     "\n"
     "create  tworzy deklarację: XML na standardowe wyjście, raport na standardowe wyjście błędów\n"
     "send    tworzy deklarację, podpisuje ją i wysyła przez moduł wysyłki\n"
     "status  odczytuje status wysłanego dokumentu: numer i opis na standardowe wyjście\n"
+    "wizard  otwiera okno wysyłki na zestawie formularzy (potrzebny ekran: DISPLAY albo\n"
+    "        WAYLAND_DISPLAY); --test zaznacza w nim tryb testowy\n"
     "\n"
     "  --data PLIK        dane formularzy (Windows-1250 albo UTF-8 ze znacznikiem BOM)\n"
     "  --digx FOLDER      definicje .DIGX i schematy, do których się odwołują\n"
@@ -39,7 +44,8 @@ const ToolInfo kTool = {
     "  --auth DANE        dane autoryzujące w wierszu polecenia (widzi je każdy użytkownik\n"
     "                     komputera; lepiej --auth-file)\n"
     "  --one-status       jeden odczyt statusu zamiast ponawiania\n"
-    "  --save PLIK        po wysłaniu zapisuje dane formularza z dziennikiem wysyłek (z --id)\n"
+    "  --save PLIK        po wysłaniu (albo po zamknięciu okna wysyłki) zapisuje dane\n"
+    "                     formularza z dziennikiem wysyłek (z --id)\n"
     "  --ref NUMER        numer referencyjny dokumentu\n"
     "  --report text|html raport jako tekst (domyślnie) albo HTML\n"
     "  --lib PLIK         biblioteka; bez tej opcji i bez zmiennej QO_LIBRARY szukana obok\n"
@@ -56,6 +62,7 @@ struct Library {
     decltype(&::CreateXML) CreateXML = nullptr;
     decltype(&::CreateXMLAndSend) CreateXMLAndSend = nullptr;
     decltype(&::ReadStatus) ReadStatus = nullptr;
+    decltype(&::ShowWizardEx) ShowWizardEx = nullptr;
     decltype(&::SetStatusTest) SetStatusTest = nullptr;
     decltype(&::GetData) GetData = nullptr;
     decltype(&::Clear) Clear = nullptr;
@@ -104,8 +111,9 @@ struct Library {
                Find(CreateXML, "CreateXML", path) && Find(Clear, "Clear", path) &&
                Find(CreateXMLAndSend, "CreateXMLAndSend", path) &&
                Find(ReadStatus, "ReadStatus", path) && Find(SetStatusTest, "SetStatusTest", path) &&
-               Find(GetData, "GetData", path) && Find(Alloc, "qo_SysAllocStringLen", path) &&
-               Find(Free, "qo_SysFreeString", path) && Find(Len, "qo_SysStringLen", path);
+               Find(ShowWizardEx, "ShowWizardEx", path) && Find(GetData, "GetData", path) &&
+               Find(Alloc, "qo_SysAllocStringLen", path) && Find(Free, "qo_SysFreeString", path) &&
+               Find(Len, "qo_SysStringLen", path);
     }
 };
 
@@ -191,7 +199,7 @@ struct Options {
 // The command line, checked; false with `exitCode` set when it is wrong.
 bool ReadOptions(int argc, char** argv, Options& o, int& exitCode) {
     if (argc < 2) {
-        exitCode = UsageError(kTool, "brak polecenia: podaj create, send albo status.");
+        exitCode = UsageError(kTool, "brak polecenia: podaj create, send, status albo wizard.");
         return false;
     }
     o.command = argv[1];
@@ -201,15 +209,15 @@ bool ReadOptions(int argc, char** argv, Options& o, int& exitCode) {
     }
     std::vector<OptionSpec> specs = {
         {"--test", false}, {"--one-status", false}, {"--report", true}, {"--lib", true}};
-    if (o.command == "create" || o.command == "send") {
+    if (o.command == "create" || o.command == "send" || o.command == "wizard") {
         specs.insert(specs.end(), {{"--data", true}, {"--digx", true}, {"--id", true}});
-        if (o.command == "send")
+        if (o.command != "create")
             specs.insert(specs.end(), {{"--auth", true}, {"--auth-file", true}, {"--save", true}});
     } else if (o.command == "status") {
         specs.push_back({"--ref", true});
     } else {
-        exitCode = UsageError(
-            kTool, "nieznane polecenie „" + o.command + "”: podaj create, send albo status.");
+        exitCode = UsageError(kTool, "nieznane polecenie „" + o.command +
+                                         "”: podaj create, send, status albo wizard.");
         return false;
     }
     ParsedArgs args;
@@ -325,12 +333,14 @@ int Definitions(const std::string& folder, std::vector<std::filesystem::path>& d
     return kDone;
 }
 
-int CreateOrSend(Library& lib, const Options& o) {
+// Hands the definitions and the form data to the library and reads the authorization data;
+// kDone, or the exit code of what went wrong.
+int LoadFormSet(Library& lib, const Options& o, std::string& auth) {
     std::string formData;
     if (!ReadUserFile(kTool, o.data, formData)) return kFileError;
     std::vector<std::filesystem::path> definitions;
     if (const int rc = Definitions(o.digx, definitions); rc != kDone) return rc;
-    std::string auth = o.auth;
+    auth = o.auth;
     if (!o.auth.empty())
         std::fprintf(stderr,
                      "qohost: uwaga: dane autoryzujące z wiersza polecenia widzi każdy "
@@ -370,6 +380,12 @@ int CreateOrSend(Library& lib, const Options& o) {
                             "”. Sprawdź, czy to plik danych formularzy (sekcje [FORM_...]).",
                         kJobFailed);
     }
+    return kDone;
+}
+
+int CreateOrSend(Library& lib, const Options& o) {
+    std::string auth;
+    if (const int rc = LoadFormSet(lib, o, auth); rc != kDone) return rc;
     // Schemas named by the definitions are looked for in the current folder.
     std::error_code ec;
     const std::filesystem::path here = std::filesystem::current_path(ec);
@@ -402,6 +418,42 @@ int CreateOrSend(Library& lib, const Options& o) {
     return rc;
 }
 
+// The send window on the form set, for a person at the screen; the form's data with its send log
+// saved afterwards when asked for.
+int Wizard(Library& lib, const Options& o) {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!(display && *display) && !(wayland && *wayland))
+        return Fail(kTool,
+                    "okno wysyłki potrzebuje ekranu, a zmienne DISPLAY i WAYLAND_DISPLAY są "
+                    "puste. Uruchom polecenie w sesji graficznej albo użyj poleceń create i send.",
+                    kJobFailed);
+    std::string auth;
+    if (const int rc = LoadFormSet(lib, o, auth); rc != kDone) return rc;
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    std::filesystem::current_path(o.digx, ec);
+    Bstr authText(lib, auth);
+    QO_WordBool mustSave = QO_FALSE;
+    const QO_WordBool ok = lib.ShowWizardEx(0, &mustSave, o.withAuth ? QO_TRUE : QO_FALSE,
+                                            authText.get(), o.test ? QO_TRUE : QO_FALSE);
+    std::filesystem::current_path(here, ec);
+    int rc = ok ? kDone : kJobFailed;
+    if (!o.save.empty()) {
+        Bstr idText(lib, o.id);
+        Bstr section(lib);
+        if (lib.GetData(idText.get(), section.out(), 0) &&
+            !WriteUserFile(kTool, o.save, section.Text()))
+            rc = kFileError;
+    } else if (mustSave) {
+        std::fprintf(stderr,
+                     "qohost: dziennik wysyłek się zmienił, a bez opcji --save PLIK --id ID "
+                     "zmiany nie zostały nigdzie zapisane.\n");
+    }
+    lib.Clear();
+    return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -413,5 +465,6 @@ int main(int argc, char** argv) {
     if (!lib.Open(o.lib)) return kFileError;
     lib.SetStatusTest(o.oneStatus ? 1 : 0);
     if (o.command == "status") return Status(lib, o);
+    if (o.command == "wizard") return Wizard(lib, o);
     return CreateOrSend(lib, o);
 }
