@@ -137,6 +137,29 @@ void TPocztaEDeklaracje_Form::BuildControls() {
     lb_XML->on_click = [this](ui::ListBox&) { ShowXMLPreview(); };
     Add<ui::Splitter>("sp_XML", ts_XML);
     hv_XML = &Add<ui::HtmlView>("hv_XML", ts_XML);
+    auto& viewMenu = Add<ui::PopupMenu>("pm_View");
+    const struct {
+        const char* name;
+        const char* caption;
+        const char* shortcut;
+        std::function<void()> action;
+    } viewItems[] = {
+        {"mi_ZoomIn", "Powiększ", "Ctrl+Num +", [this] { Zoom(3); }},
+        {"mi_ZoomOut", "Pomniejsz", "Ctrl+Num -", [this] { Zoom(-3); }},
+        {"mi_Copy", "Kopiuj", "Ctrl+C", [this] { CopyPage(); }},
+        {"mi_Find", "Szukaj", "Ctrl+F", [this] { FindInPage(); }},
+        {"mi_Print", "Drukuj", "Ctrl+P", [this] { PrintPage(); }},
+    };
+    for (const auto& item : viewItems) {
+        ui::MenuItem& mi = viewMenu.Items().Add(item.name, item.caption);
+        mi.shortcut = item.shortcut;
+        mi.on_click = [action = item.action](ui::MenuItem&) { action(); };
+    }
+    viewMenu.on_popup = [this](ui::PopupMenu& Menu) {
+        const bool formView = pc_Main->ActivePage() == ts_XML && tc_XML->TabIndex() == 1;
+        Menu.Find("mi_ZoomIn")->enabled = !formView;
+        Menu.Find("mi_ZoomOut")->enabled = !formView;
+    };
     auto& saveMenu = Add<ui::PopupMenu>("pm_Save");
     saveMenu.Items().Add("mi_SaveSelected", "Wybrany XML").on_click = [this](ui::MenuItem&) {
         SaveSelected();
@@ -790,6 +813,54 @@ void TPocztaEDeklaracje_Form::SaveAll() {
                 return;
         }
     }
+}
+
+ui::HtmlView& TPocztaEDeklaracje_Form::PageViewer() const {
+    return pc_Main->ActivePage() == ts_SignedData ? *hv_SignedData : *hv_XML;
+}
+
+void TPocztaEDeklaracje_Form::Zoom(int Points) {
+    ui::HtmlView& viewer = PageViewer();
+    viewer.default_font_size = std::max(1, viewer.default_font_size + Points);
+    viewer.Reload();
+}
+
+void TPocztaEDeklaracje_Form::CopyPage() {
+    ui::HtmlView& viewer = PageViewer();
+    if (viewer.SelLength() == 0) viewer.SelectAll();
+    viewer.CopyToClipboard();
+    viewer.ClearSelection();
+}
+
+void TPocztaEDeklaracje_Form::FindInPage() {
+    if (!FFindDialog) {
+        FFindDialog = std::make_unique<ui::FindDialog>();
+        FFindDialog->down = true;
+        FFindDialog->hide_whole_word = true;
+        FFindDialog->owner = this;
+        FFindDialog->on_find = [this](ui::FindDialog& Dialog) {
+            if (!PageViewer().Find(Dialog.find_text, Dialog.match_case))
+                ui::MessageBox("Nie znaleziono tekstu " + Dialog.find_text + "!", "Informacja",
+                               ui::kMbOk | ui::kMbIconInformation, this);
+        };
+    }
+    FFindDialog->Execute();
+}
+
+void TPocztaEDeklaracje_Form::PrintPage() {
+    ui::HtmlView& viewer = PageViewer();
+    ui::PrintDialog dialog;
+    dialog.min_page = 1;
+    dialog.max_page = viewer.PrinterPageCount();
+    dialog.from_page = 1;
+    dialog.to_page = dialog.max_page;
+    dialog.allow_page_numbers = true;
+    dialog.owner = this;
+    if (!dialog.Execute()) return;
+    if (dialog.print_range == ui::PrintRange::PageNums)
+        viewer.Print(dialog.from_page, dialog.to_page);
+    else
+        viewer.Print(1, dialog.max_page);
 }
 
 }  // namespace qo::edeklaracje

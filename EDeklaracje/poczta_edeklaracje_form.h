@@ -12,6 +12,7 @@
 #include "platform/ui/window.h"
 
 namespace qo::platform::ui {
+struct FindDialog;
 class Button;
 class CheckBox;
 class HtmlView;
@@ -103,6 +104,12 @@ private:
     void CloseButton();
     void CloseQuery(bool& CanClose);
     void FormClose();
+    // The viewer of the page shown.
+    platform::ui::HtmlView& PageViewer() const;
+    void Zoom(int Points);
+    void CopyPage();
+    void FindInPage();
+    void PrintPage();
     void SaveSelected();
     void SaveAll();
     // The page's text of a document: its XML, or its signed data on the signed page.
@@ -131,6 +138,7 @@ private:
     bool FSignedWithCertificate = false;
     bool FSaveSigned = false;  // the save menu was opened on the signed page
     std::unique_ptr<formmodel::TXMLToHTML> FXMLToHTML;
+    std::unique_ptr<platform::ui::FindDialog> FFindDialog;
     std::string FLastHTML;
     std::string FLastXML;
 

@@ -5,6 +5,7 @@
 #include "EDeklaracje/send_data_edeklaracje.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/html_view.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/page_control.h"
 #include "tests/EDeklaracje/send_thread_test_support.h"
 
@@ -112,6 +113,11 @@ TEST_F(OutboxWindowTest, DocumentsPageListsShowsXmlAndSwitchesToTheFormView) {
         backend.Advance(1);
         formView = view.Html();
         EXPECT_EQ(w.Get<platform::ui::TabControl>("tc_XML").TabIndex(), 1);
+        // The form view cannot be zoomed.
+        auto& menu = w.Get<platform::ui::PopupMenu>("pm_View");
+        backend.AnswerPopup("pm_View", "");
+        menu.Popup({0, 0});
+        EXPECT_FALSE(menu.Find("mi_ZoomIn")->enabled);
         w.Close();
     });
     EXPECT_FALSE(ShowPocztaEDeklaracje(0, list, true, 4, nullptr));
