@@ -1,15 +1,20 @@
 #include "EDeklaracje/outbox_window.h"
 
-#include "lib/report.h"
+#include "EDeklaracje/poczta_edeklaracje_form.h"
+#include "platform/ui/app.h"
 
 namespace qo::edeklaracje {
 
-// Until the window exists, nothing is signed or sent; the report says why.
-bool ShowPocztaEDeklaracje(QO_HWND, TXMLDataList&, bool, std::uint16_t, TChangeStatusEvent) {
-    lib::AddRaport(
-        "<b><font color=\"Red\">Okno wysyłki dokumentów nie jest dostępne: dokumenty nie "
-        "zostały podpisane ani wysłane.</font></b>");
-    return false;
+bool ShowPocztaEDeklaracje(QO_HWND Owner, TXMLDataList& List, bool TestWebService,
+                           std::uint16_t Param, TChangeStatusEvent OnChangeStatus) {
+    platform::ui::App().Dispatch().AttachToCurrentThread();
+    TPocztaEDeklaracje_Form form;
+    form.owner_handle = Owner;
+    form.SetXMLDataList(&List);
+    form.SetTest(TestWebService);
+    form.SetSWNParam(Param);
+    form.SetOnChangeStatusProc(OnChangeStatus);
+    return form.ShowModal() == platform::ui::ModalResult::OK;
 }
 
 }  // namespace qo::edeklaracje

@@ -10,6 +10,7 @@
 #include "platform/ui/backend.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/unattended.h"
 #include "platform/ui/window.h"
 
 namespace qo::platform::ui {
@@ -18,50 +19,9 @@ namespace {
 
 std::int64_t ClockMs() { return platform::MonotonicMs(); }
 
-// Used while no windowing backend is installed: nothing is shown, every modal window and dialog
-// is cancelled and every box answers with its default button.
-class NullBackend : public Backend {
-public:
-    void WindowShown(Window&, bool) override {}
-    void WindowHidden(Window&) override {}
-    ModalResult RunModal(Window& window) override {
-        window.SetModalResult(ModalResult::Cancel);
-        window.ModalDone();
-        return ModalResult::Cancel;
-    }
-    MsgResult ShowMessageBox(const MessageBoxRequest& request) override {
-        return request.DefaultResult();
-    }
-    bool RunFileDialog(FileDialog&) override { return false; }
-    bool RunPrintDialog(PrintDialog&) override { return false; }
-    void RunFindDialog(FindDialog&) override {}
-    bool RunInputQuery(std::string_view, std::string_view, std::string&) override { return false; }
-    bool RunSecretQuery(std::string_view, std::string_view, std::string&) override { return false; }
-    std::optional<std::string> RunFolderBrowser(std::string_view, std::string_view) override {
-        return std::nullopt;
-    }
-    void ShowPopupMenu(PopupMenu&, Point) override {}
-    void SetClipboardText(std::string_view text) override { clipboard_ = text; }
-    std::string ClipboardText() override { return clipboard_; }
-    std::vector<Rect> MonitorWorkAreas() override { return {{0, 0, 1920, 1040}}; }
-    Point PointerPos() override { return {}; }
-    void SetCursor(Cursor) override {}
-    void Beep() override {}
-    void Print(std::string_view, std::string_view, int, int) override {}
-    void Navigate(WebView&, std::string_view) override {}
-    std::optional<bool> InterceptShellOpen(std::string_view, std::string_view) override {
-        return std::nullopt;
-    }
-    std::optional<bool> InterceptMail(const MailRequest&) override { return std::nullopt; }
-
-private:
-    std::string clipboard_;
-};
-
 }  // namespace
 
-Application::Application()
-    : dispatcher_(&ClockMs), null_backend_(std::make_unique<NullBackend>()) {}
+Application::Application() : dispatcher_(&ClockMs) {}
 
 Application::~Application() = default;
 
@@ -77,7 +37,12 @@ Backend& Application::GetBackend() {
                 LoadDesktopBackend(self.parent_path() / kToolkitModuleName))
             desktop.release();
     }
-    return backend_ ? *backend_ : *null_backend_;
+    if (backend_) return *backend_;
+    // The answers file is read only when a run without a screen needs it.
+    if (!unattended_backend_)
+        unattended_backend_ =
+            std::make_unique<UnattendedBackend>(UnattendedBackend::RulesFromEnvironment());
+    return *unattended_backend_;
 }
 
 void Application::SetBackend(Backend* backend) { backend_ = backend; }

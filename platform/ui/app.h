@@ -24,8 +24,8 @@ public:
     // The installed backend; with none, the desktop one when a display is present and the
     // toolkit module stands next to this library (tried once), else the built-in one.
     Backend& GetBackend();
-    // Installs a backend (not owned); none returns to the built-in one that shows nothing and
-    // answers every question with its default.
+    // Installs a backend (not owned); none returns to the built-in one of unattended runs, which
+    // shows nothing and answers from the rules of QO_UI_ANSWERS (platform/ui/unattended.h).
     void SetBackend(Backend* backend);
     Backend* InstalledBackend() const { return backend_; }
 
@@ -53,7 +53,7 @@ private:
     void Unregister(Window* window);
 
     Dispatcher dispatcher_;
-    std::unique_ptr<Backend> null_backend_;
+    std::unique_ptr<Backend> unattended_backend_;
     Backend* backend_ = nullptr;
     bool desktop_tried_ = false;
     std::vector<Window*> windows_;

@@ -34,36 +34,6 @@ const char* ResultName(MsgResult r) {
     return "?";
 }
 
-bool HasButton(MsgButtons buttons, MsgResult r) {
-    switch (buttons) {
-        case MsgButtons::OK:
-            return r == MsgResult::OK;
-        case MsgButtons::OKCancel:
-            return r == MsgResult::OK || r == MsgResult::Cancel;
-        case MsgButtons::AbortRetryIgnore:
-            return r == MsgResult::Abort || r == MsgResult::Retry || r == MsgResult::Ignore;
-        case MsgButtons::YesNoCancel:
-            return r == MsgResult::Yes || r == MsgResult::No || r == MsgResult::Cancel;
-        case MsgButtons::YesNo:
-            return r == MsgResult::Yes || r == MsgResult::No;
-        case MsgButtons::RetryCancel:
-            return r == MsgResult::Retry || r == MsgResult::Cancel;
-    }
-    return false;
-}
-
-// The texts a person reads in a window: its labels and panels.
-std::string WindowText(const Window& window) {
-    std::string text;
-    for (const Control* c : window.Controls()) {
-        if (c->caption.empty() || !c->visible) continue;
-        if (!dynamic_cast<const Label*>(c) && !dynamic_cast<const Panel*>(c)) continue;
-        if (!text.empty()) text += " | ";
-        text += c->caption;
-    }
-    return text;
-}
-
 }  // namespace
 
 HeadlessBackend::HeadlessBackend()
@@ -166,7 +136,7 @@ ModalResult HeadlessBackend::RunModal(Window& window) {
     Note("modal " + window.ClassName() + " \"" + window.caption + "\"");
     auto it = handlers_.find(window.ClassName());
     if (it == handlers_.end()) {
-        const std::string text = WindowText(window);
+        const std::string text = WindowTexts(window);
         window.SetModalResult(ModalResult::Cancel);
         window.ModalDone();
         Fail("unexpected modal window " + window.ClassName() + " \"" + window.caption + "\"" +

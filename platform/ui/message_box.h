@@ -49,6 +49,9 @@ struct MessageBoxRequest {
     MsgResult DefaultResult() const;
 };
 
+// Whether a box with these buttons has one that gives that result.
+bool HasButton(MsgButtons buttons, MsgResult result);
+
 // Shows a message box and returns the button that closed it. Callable from any thread: a call
 // from a worker runs on the window thread through the dispatcher and waits for the answer.
 MsgResult MessageBox(const MessageBoxRequest& request);

@@ -205,4 +205,15 @@ void Window::KeyPress(char32_t& ch) {
     if (key_preview && on_key_press) on_key_press(*this, ch);
 }
 
+std::string WindowTexts(const Window& window) {
+    std::string text;
+    for (const Control* c : window.Controls()) {
+        if (c->caption.empty() || !c->visible) continue;
+        if (!dynamic_cast<const Label*>(c) && !dynamic_cast<const Panel*>(c)) continue;
+        if (!text.empty()) text += " | ";
+        text += c->caption;
+    }
+    return text;
+}
+
 }  // namespace qo::platform::ui

@@ -78,6 +78,9 @@ public:
     // Shows modally and runs the backend's modal loop until the modal result is set.
     ModalResult ShowModal();
     bool IsModal() const { return modal_; }
+    // Whether the window waits for a person now (an unattended backend answers it then); a
+    // window busy with work of its own says no.
+    virtual bool WaitsForUser() const { return true; }
     ModalResult GetModalResult() const { return modal_result_; }
     void SetModalResult(ModalResult result) { modal_result_ = result; }
     // Ends a modal loop when a modal result is set and closing is allowed; used by backends.
@@ -149,5 +152,8 @@ private:
     ModalResult modal_result_ = ModalResult::None;
     std::shared_ptr<bool> alive_;
 };
+
+// The texts a person reads in a window: its visible labels and panels, " | " between them.
+std::string WindowTexts(const Window& window);
 
 }  // namespace qo::platform::ui

@@ -174,7 +174,8 @@ TEST_F(EDeklaracjeTest, EngineWritableByOthersIsRefusedAndTheOwnExportsServe) {
                                      "zmieniać inni użytkownicy."))
             << c.name;
         std::string ref, statusTx, reply;
-        // The own engine's stand-ins refuse the add.
+        // The library's own engine serves: its outbox window opens and is closed unsent.
+        ui.OnModal("TPocztaEDeklaracje_Form", [](platform::ui::Window& w) { w.Close(); });
         EXPECT_FALSE(run.WizardExecute("<a/>", "", ref, statusTx, false, reply, "t")) << c.name;
         EXPECT_EQ(engine.Log(), "") << c.name;
         ::chmod(engine.Folder().c_str(), 0700);
