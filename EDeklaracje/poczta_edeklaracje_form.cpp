@@ -304,6 +304,13 @@ void TPocztaEDeklaracje_Form::ShowXMLPreview() {
         "Verdana\"><h1>";
     if (lb_XML->Count() == 1) html += "\"" + EscapeHTML(lb_XML->Items()[0].text) + "\"<br>";
     html += "Dane XML przed podpisaniem:</h1>";
+    if (count > 1 && selected < 0) {
+        for (int i = 0; i < lb_XML->Count(); ++i)
+            html += "<a href=\"#xml" + std::to_string(i) + "\">" +
+                    EscapeHTML(ItemText(
+                        static_cast<int>(lb_XML->Items()[static_cast<std::size_t>(i)].data))) +
+                    "</a><br>";
+    }
     for (int i = 0; i < lb_XML->Count(); ++i) {
         if (selected >= 0 && i != selected) continue;
         const int index = static_cast<int>(lb_XML->Items()[static_cast<std::size_t>(i)].data);
@@ -369,6 +376,13 @@ void TPocztaEDeklaracje_Form::ShowSignedPreview() {
                           : count > 1    ? "XML " + std::to_string(Index + 1)
                                          : "XML");
     };
+    if (count > 1 && selected < 0) {
+        for (int i = 0; i < lb_SignedData->Count(); ++i) {
+            const std::string anchor = std::to_string(i);
+            html += titleOf(indexOf(i)) + ": <a href=\"#sig" + anchor +
+                    "\">podpisane</a> <a href=\"#b64" + anchor + "\">zakodowane</a><br>";
+        }
+    }
     for (int i = 0; i < lb_SignedData->Count(); ++i) {
         if (selected >= 0 && i != selected) continue;
         const int index = indexOf(i);

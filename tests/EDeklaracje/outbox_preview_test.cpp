@@ -66,5 +66,40 @@ TEST(OutboxPreviewTest, SignedPageBreaksLongLines) {
     EXPECT_TRUE(Has(html, base64.substr(0, 200) + "<br>" + base64.substr(200))) << html;
 }
 
+TEST(OutboxPreviewTest, LinksToEveryDocumentOnlyWhenNoneIsSelected) {
+    struct Case {
+        const char* name;
+        int selected;
+        bool links;
+    };
+    const Case cases[] = {{"none selected", -1, true}, {"second selected", 1, false}};
+    for (const Case& c : cases) {
+        platform::ui::HeadlessBackend backend;
+        TXMLDataList list;
+        AddDocument(list, "PIT-11", "<a/>", "<a>1</a>");
+        AddDocument(list, "", "<b/>", "<b>2</b>");
+        TPocztaEDeklaracje_Form form;
+        form.SetXMLDataList(&list);
+        form.Get<platform::ui::ListBox>("lb_XML").Select(c.selected);
+        const std::string& xml = form.Get<HtmlView>("hv_XML").Html();
+        EXPECT_EQ(Has(xml, "<a href=\"#xml0\">PIT-11</a>"), c.links) << c.name << "\n" << xml;
+        EXPECT_EQ(Has(xml, "<a href=\"#xml1\">XML 2</a>"), c.links) << c.name << "\n" << xml;
+        EXPECT_TRUE(Has(xml, "<a name=\"xml1\"></a>")) << c.name;
+
+        form.Get<platform::ui::ListBox>("lb_SignedData").Select(c.selected);
+        const std::string& sig = form.Get<HtmlView>("hv_SignedData").Html();
+        EXPECT_EQ(Has(sig, "PIT-11: <a href=\"#sig0\">podpisane</a> <a href=\"#b640\">zakodowane"),
+                  c.links)
+            << c.name << "\n"
+            << sig;
+        EXPECT_EQ(Has(sig, "XML 2: <a href=\"#sig1\">podpisane</a> <a href=\"#b641\">zakodowane"),
+                  c.links)
+            << c.name << "\n"
+            << sig;
+        EXPECT_TRUE(Has(sig, "<a name=\"sig1\"></a>")) << c.name;
+        EXPECT_TRUE(Has(sig, "<a name=\"b641\"></a>")) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace qo::edeklaracje
