@@ -147,6 +147,11 @@ void TPocztaEDeklaracje_Form::BuildControls() {
         Menu.Find("mi_ZoomIn")->enabled = !formView;
         Menu.Find("mi_ZoomOut")->enabled = !formView;
     };
+    // The viewers' shortcuts work wherever the focus is on their pages.
+    key_preview = true;
+    on_key_down = [this, &viewMenu](ui::Window&, int& Key, ui::ShiftState Shift) {
+        if (pc_Main->ActivePage() != ts_Send && viewMenu.DoShortcut(Key, Shift)) Key = 0;
+    };
     auto& saveMenu = Add<ui::PopupMenu>("pm_Save");
     saveMenu.Items().Add("mi_SaveSelected", "Wybrany XML").on_click = [this](ui::MenuItem&) {
         SaveSelected();
