@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "EDeklaracje/engine_mode.h"
+#include "EDeklaracje/outbox_html.h"
 #include "EDeklaracje/outbox_saving.h"
 #include "EDeklaracje/send_thread.h"
 #include "EDeklaracje/send_timing.h"
 #include "EDeklaracje/xml_data.h"
+#include "formmodel/preview/pretty_print.h"
 #include "formmodel/preview/xml_to_html.h"
 #include "platform/clock.h"
 #include "platform/module_paths.h"
@@ -35,32 +37,17 @@ constexpr std::int64_t CloseWaitMs = 10000;
 
 const char* const WaitingFormText = "Proszę czekać, trwa tworzenie formularza.";
 constexpr std::size_t MaxFormViewChars = 1000000;
+constexpr std::size_t SignedLineLength = 250;
+constexpr std::size_t SignedLineLimit = 300;
+constexpr std::size_t Base64LineLength = 200;
 
 bool HasRealReference(const std::string& RefId) { return !RefId.empty() && RefId[0] != '?'; }
 
-std::string EscapeHTML(const std::string& Text) {
-    std::string out;
-    for (std::size_t i = 0; i < Text.size(); ++i) {
-        const char c = Text[i];
-        if (c == '<') {
-            out += "&lt;";
-        } else if (c == '>') {
-            out += "&gt;";
-        } else if (c == '\r' || c == '\n') {
-            out += "<br>";
-            const char next = i + 1 < Text.size() ? Text[i + 1] : 0;
-            if ((next == '\r' || next == '\n') && next != c) ++i;
-        } else if (c == ' ' && i + 1 < Text.size() && Text[i + 1] == ' ') {
-            while (i < Text.size() && Text[i] == ' ') {
-                out += "&nbsp;";
-                ++i;
-            }
-            --i;
-        } else {
-            out += c;
-        }
-    }
-    return out;
+// The XML re-indented for reading; text that does not parse is shown as it is.
+std::string PrettyXML(const std::string& XML) {
+    std::string pretty;
+    formmodel::PrettyPrintXML(XML, pretty);
+    return pretty.empty() ? XML : pretty;
 }
 
 std::string SigningKind(TSignatureType Type) {
@@ -159,6 +146,11 @@ void TPocztaEDeklaracje_Form::BuildControls() {
         const bool formView = pc_Main->ActivePage() == ts_XML && tc_XML->TabIndex() == 1;
         Menu.Find("mi_ZoomIn")->enabled = !formView;
         Menu.Find("mi_ZoomOut")->enabled = !formView;
+    };
+    // The viewers' shortcuts work wherever the focus is on their pages.
+    key_preview = true;
+    on_key_down = [this, &viewMenu](ui::Window&, int& Key, ui::ShiftState Shift) {
+        if (pc_Main->ActivePage() != ts_Send && viewMenu.DoShortcut(Key, Shift)) Key = 0;
     };
     auto& saveMenu = Add<ui::PopupMenu>("pm_Save");
     saveMenu.Items().Add("mi_SaveSelected", "Wybrany XML").on_click = [this](ui::MenuItem&) {
@@ -317,13 +309,20 @@ void TPocztaEDeklaracje_Form::ShowXMLPreview() {
         "Verdana\"><h1>";
     if (lb_XML->Count() == 1) html += "\"" + EscapeHTML(lb_XML->Items()[0].text) + "\"<br>";
     html += "Dane XML przed podpisaniem:</h1>";
+    if (count > 1 && selected < 0) {
+        for (int i = 0; i < lb_XML->Count(); ++i)
+            html += "<a href=\"#xml" + std::to_string(i) + "\">" +
+                    EscapeHTML(ItemText(
+                        static_cast<int>(lb_XML->Items()[static_cast<std::size_t>(i)].data))) +
+                    "</a><br>";
+    }
     for (int i = 0; i < lb_XML->Count(); ++i) {
         if (selected >= 0 && i != selected) continue;
         const int index = static_cast<int>(lb_XML->Items()[static_cast<std::size_t>(i)].data);
         html += "<a name=\"xml" + std::to_string(i) + "\"></a>";
         if (count > 1) html += "<h2>" + EscapeHTML(ItemText(index)) + "</h2>";
         html += "<table border=\"0\" bgcolor=\"#FFF7D2\"><tr><td>" +
-                EscapeHTML(FXMLDataList->Items(index)->FXML) + "</td></tr></table>";
+                EscapeHTML(PrettyXML(FXMLDataList->Items(index)->FXML)) + "</td></tr></table>";
     }
     hv_XML->LoadFromString(html + "</body></html>");
 }
@@ -373,19 +372,36 @@ void TPocztaEDeklaracje_Form::ShowSignedPreview() {
             EscapeHTML(FXMLDataList->FCertName) + "</b></td></tr><tr><td>przez:</td><td><b>" +
             EscapeHTML(FXMLDataList->FIssuer) + "</b></td></tr></table>";
     html += "<p>Podgląd danych:</p>";
+    auto indexOf = [this](int Item) {
+        return static_cast<int>(lb_SignedData->Items()[static_cast<std::size_t>(Item)].data);
+    };
+    auto titleOf = [this, count](int Index) {
+        const std::string& title = FXMLDataList->Items(Index)->FTitle;
+        return EscapeHTML(!title.empty() ? title
+                          : count > 1    ? "XML " + std::to_string(Index + 1)
+                                         : "XML");
+    };
+    if (count > 1 && selected < 0) {
+        for (int i = 0; i < lb_SignedData->Count(); ++i) {
+            const std::string anchor = std::to_string(i);
+            html += titleOf(indexOf(i)) + ": <a href=\"#sig" + anchor +
+                    "\">podpisane</a> <a href=\"#b64" + anchor + "\">zakodowane</a><br>";
+        }
+    }
     for (int i = 0; i < lb_SignedData->Count(); ++i) {
         if (selected >= 0 && i != selected) continue;
-        const int index =
-            static_cast<int>(lb_SignedData->Items()[static_cast<std::size_t>(i)].data);
+        const int index = indexOf(i);
         const TXMLData& data = *FXMLDataList->Items(index);
-        const std::string title = !data.FTitle.empty() ? data.FTitle
-                                  : count > 1          ? "XML " + std::to_string(index + 1)
-                                                       : "XML";
-        html += "<h2>" + EscapeHTML(title) + " - " + SigningKind(data.FSignatureType) +
-                "</h2><table bgcolor=\"#FFF7D2\"><tr><td>" + EscapeHTML(data.FSignedData) +
-                "</td></tr></table><h2>" + EscapeHTML(title) +
+        const std::string title = titleOf(index);
+        const std::string anchor = std::to_string(i);
+        html += "<a name=\"sig" + anchor + "\"></a><h2>" + title + " - " +
+                SigningKind(data.FSignatureType) + "</h2><table bgcolor=\"#FFF7D2\"><tr><td>" +
+                EscapeHTML(BreakLongLines(data.FSignedData, SignedLineLength, SignedLineLimit)) +
+                "</td></tr></table><a name=\"b64" + anchor + "\"></a><h2>" + title +
                 " - Podpisano i zakodowano xBase64</h2><table bgcolor=\"#FFF7D2\"><tr><td>" +
-                data.SignedDataAsBase64() + "</td></tr></table>";
+                EscapeHTML(
+                    BreakLongLines(data.SignedDataAsBase64(), Base64LineLength, Base64LineLength)) +
+                "</td></tr></table>";
     }
     hv_SignedData->LoadFromString(html + "</body></html>");
 }

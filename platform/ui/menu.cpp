@@ -23,6 +23,15 @@ MenuItem* MenuItem::Find(std::string_view item_name) {
     return nullptr;
 }
 
+MenuItem* MenuItem::FindShortcut(std::string_view text) {
+    for (auto& item : items_) {
+        if (!item->visible) continue;
+        if (item->shortcut == text) return item.get();
+        if (MenuItem* found = item->FindShortcut(text)) return found;
+    }
+    return nullptr;
+}
+
 void MenuItem::SetChecked(bool checked) {
     checked_ = checked;
     if (!checked || !radio_item || !parent_) return;
@@ -38,6 +47,23 @@ bool MenuItem::Click() {
     return true;
 }
 
+std::string ShortcutText(int key, ShiftState shift) {
+    std::string name;
+    if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))
+        name = static_cast<char>(key);
+    else if (key == kVkAdd)
+        name = "Num +";
+    else if (key == kVkSubtract)
+        name = "Num -";
+    else
+        return "";
+    std::string text;
+    if (shift.shift) text += "Shift+";
+    if (shift.ctrl) text += "Ctrl+";
+    if (shift.alt) text += "Alt+";
+    return text + name;
+}
+
 MainMenu::MainMenu(Window& window, std::string name, Control* parent)
     : Control(window, std::move(name), parent), root_("", "", nullptr) {}
 
@@ -49,6 +75,14 @@ PopupMenu::PopupMenu(Window& window, std::string name, Control* parent)
 void PopupMenu::Popup(Point at) {
     if (on_popup) on_popup(*this);
     App().GetBackend().ShowPopupMenu(*this, at);
+}
+
+bool PopupMenu::DoShortcut(int key, ShiftState shift) {
+    const std::string text = ShortcutText(key, shift);
+    if (text.empty()) return false;
+    if (on_popup) on_popup(*this);
+    MenuItem* item = root_.FindShortcut(text);
+    return item && item->Click();
 }
 
 }  // namespace qo::platform::ui

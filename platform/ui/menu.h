@@ -23,6 +23,8 @@ public:
     const std::vector<std::unique_ptr<MenuItem>>& Items() const { return items_; }
     // Finds an item of this name among the descendants.
     MenuItem* Find(std::string_view name);
+    // Finds a visible descendant showing this shortcut.
+    MenuItem* FindShortcut(std::string_view text);
 
     bool Checked() const { return checked_; }
     // Checking a radio item unchecks the other radio items of its group among its siblings.
@@ -47,6 +49,10 @@ private:
     std::vector<std::unique_ptr<MenuItem>> items_;
 };
 
+// A key with its modifiers as menus show it ("Ctrl+C", "Ctrl+Num +"); empty for keys that have
+// no shortcut text.
+std::string ShortcutText(int key, ShiftState shift);
+
 class MainMenu : public Control {
 public:
     MainMenu(Window& window, std::string name, Control* parent);
@@ -64,6 +70,9 @@ public:
     MenuItem* Find(std::string_view item_name) { return root_.Find(item_name); }
     // Runs `on_popup`, then lets the backend show the menu at that screen point.
     void Popup(Point at);
+    // A key going down: the item showing its shortcut is chosen, enabled as `on_popup` leaves
+    // it. True when an item took the key.
+    bool DoShortcut(int key, ShiftState shift);
     std::function<void(PopupMenu&)> on_popup;
 
 private:

@@ -1,5 +1,5 @@
-// The viewers' menu of the outbox window: zoom, copy of the whole page, and a search that finds
-// nothing.
+// The viewers' menu of the outbox window: zoom, copy of the whole page, a search that finds
+// nothing, and the menu's shortcuts.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include "platform/ui/headless.h"
 #include "platform/ui/html_view.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/page_control.h"
 
 namespace qo::edeklaracje {
 namespace {
@@ -43,6 +44,66 @@ TEST(OutboxViewMenuTest, ZoomCopyAndFindOnTheDocumentsPage) {
                       platform::ui::MsgResult::OK);
     EXPECT_TRUE(menu.Find("mi_Find")->Click());
     EXPECT_TRUE(backend.TranscriptHas("Nie znaleziono tekstu brak-tekstu!"));
+}
+
+TEST(OutboxViewMenuTest, ShortcutsRunTheViewersCommands) {
+    using platform::ui::kVkAdd;
+    using platform::ui::kVkSubtract;
+    using platform::ui::ShiftState;
+    const ShiftState ctrl{false, true, false};
+    struct Case {
+        const char* name;
+        int key;
+        ShiftState shift;
+        bool formTab;
+        bool taken;
+        int fontChange;
+        bool copied;
+        bool found;
+        bool printed;
+    };
+    const Case cases[] = {
+        {"Ctrl and numeric plus zooms in", kVkAdd, ctrl, false, true, 3, false, false, false},
+        {"Ctrl and numeric minus zooms out", kVkSubtract, ctrl, false, true, -3, false, false,
+         false},
+        {"no zoom on the form view", kVkAdd, ctrl, true, false, 0, false, false, false},
+        {"Ctrl+C copies", 'C', ctrl, false, true, 0, true, false, false},
+        {"Ctrl+F searches", 'F', ctrl, false, true, 0, false, true, false},
+        {"Ctrl+P prints", 'P', ctrl, false, true, 0, false, false, true},
+        {"C alone is left to the control", 'C', {}, false, false, 0, false, false, false},
+        {"Ctrl+Alt+C is no shortcut",
+         'C',
+         {false, true, true},
+         false,
+         false,
+         0,
+         false,
+         false,
+         false},
+    };
+    for (const Case& c : cases) {
+        platform::ui::HeadlessBackend backend;
+        backend.AnswerFind("P");
+        backend.AnswerPrintDialog(true);
+        TXMLDataList list;
+        auto data = std::make_unique<TXMLData>();
+        data->FTitle = "PIT-11";
+        data->FXML = "<Deklaracja><P>1</P></Deklaracja>";
+        list.Add(std::move(data));
+        TPocztaEDeklaracje_Form form;
+        form.SetXMLDataList(&list);
+        auto& viewer = form.Get<HtmlView>("hv_XML");
+        if (c.formTab) form.Get<platform::ui::TabControl>("tc_XML").SetTabIndex(1);
+        const int size = viewer.default_font_size;
+
+        int key = c.key;
+        form.KeyDown(key, c.shift);
+        EXPECT_EQ(key == 0, c.taken) << c.name;
+        EXPECT_EQ(viewer.default_font_size, size + c.fontChange) << c.name;
+        EXPECT_EQ(!backend.Clipboard().empty(), c.copied) << c.name;
+        EXPECT_EQ(viewer.SelLength() > 0, c.found) << c.name;
+        EXPECT_EQ(backend.PrintCount() > 0, c.printed) << c.name;
+    }
 }
 
 }  // namespace
