@@ -70,7 +70,11 @@ protected:
 
     // Saves the window as NAME.png once it has settled.
     void Shot(ui::Window& w, const std::string& shot) {
-        Pump([&] { return backend->GetToolkit().Settled(backend->ToolkitWindowOf(w)); });
+        // What the handler changed has to reach the widgets and be drawn first.
+        int turns = 0;
+        Pump([&] {
+            return ++turns > 50 && backend->GetToolkit().Settled(backend->ToolkitWindowOf(w));
+        });
         const std::string path = std::string(QO_SCREENSHOT_DIR) + "/" + shot + ".png";
         EXPECT_TRUE(backend->SaveScreenshot(w, path)) << shot;
         std::error_code ec;
