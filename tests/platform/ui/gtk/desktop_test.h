@@ -4,6 +4,7 @@
 // showings, and each shot checked for controls whose text does not fit.
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -81,6 +82,16 @@ protected:
         EXPECT_GT(std::filesystem::file_size(path, ec), 2000u) << shot;
         EXPECT_EQ(backend->ClippedControls(w), std::vector<std::string>{}) << shot;
         shots.push_back(shot);
+        // A window bigger than the screen is not usable, whatever its controls show.
+        unsigned char head[24] = {};
+        std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(head), sizeof head);
+        const auto number = [&](int at) {
+            return head[at] << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3];
+        };
+        const std::vector<ui::Rect> screens = backend->MonitorWorkAreas();
+        ASSERT_FALSE(screens.empty());
+        EXPECT_LE(number(16), screens[0].Width()) << shot;   // the image's width and height
+        EXPECT_LE(number(20), screens[0].Height()) << shot;  // from its header
     }
 
     // Runs the toolkit's loop, the dispatcher's queue and timers until Done holds.
