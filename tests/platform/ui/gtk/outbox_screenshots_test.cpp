@@ -18,6 +18,7 @@
 #include "platform/ui/grid.h"
 #include "platform/ui/page_control.h"
 #include "tests/EDeklaracje/engine_test_support.h"
+#include "tests/library/host_test_support.h"
 #include "tests/platform/ui/gtk/desktop_test.h"
 #include "tests/support/gateway_peer_process.h"
 #include "tests/support/signing_certs.h"
@@ -63,6 +64,16 @@ protected:
         edeklaracje::GlobalXMLDataList().Clear();
         edeklaracje::SetSendSecondMs(1000);
         DesktopTest::TearDown();
+    }
+
+    // How many requests of that operation the peer has had.
+    int Count(const std::string& operation) const {
+        const std::string log = ReadAll(peer->Dir() / "requests.log");
+        int n = 0;
+        for (std::size_t at = log.find("\t" + operation + "\t"); at != std::string::npos;
+             at = log.find("\t" + operation + "\t", at + 1))
+            ++n;
+        return n;
     }
 
     test::TempRegistry registry;
@@ -116,6 +127,45 @@ TEST_F(OutboxDesktopTest, DocumentsSignedDataAndTheAcceptedSending) {
     EXPECT_EQ(shots, (std::vector<std::string>{"outbox_documents", "outbox_root_ca_notice",
                                                "outbox_cert_list", "outbox_password",
                                                "outbox_signed", "outbox_sending"}));
+}
+
+// What `qohost wizard` does with authorization data: the send window on the sample's form set,
+// "Wyślij", and the outbox posting the document to the gateway.
+TEST_F(OutboxDesktopTest, WizardSendsWithAuthorizationDataThroughTheOutbox) {
+    using library::Arg;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(library::kSample);
+    edeklaracje::ResetRootCertificateInstaller();
+    AnswerBox("wizard_root_ca_notice", "OK");
+    Arg name("ZZ1B.DIGX");
+    Arg definition(library::ReadFile(library::kSample / "ZZ1B.DIGX"));
+    ASSERT_TRUE(AddDigX(name.b, definition.b));
+    Arg data(library::ReadFile(library::kSample / "forms-autoryzacja.ini"));
+    ASSERT_TRUE(AddData(data.b));
+    OnModal("TSelectFormulToSend_Form", "wizard_authorized", [](ui::Window& w) {
+        w.Get<ui::Button>("b_Wyslij").Click();
+        w.Close();
+    });
+    std::string status;
+    OnModal("TPocztaEDeklaracje_Form", "wizard_outbox", [&](ui::Window& w) {
+        auto& form = static_cast<TPocztaEDeklaracje_Form&>(w);
+        form.Get<ui::Button>("b_Sign").Click();
+        form.Get<ui::Button>("b_Send").Click();
+        auto& grid = form.Get<ui::StringGrid>("sg_Send");
+        EXPECT_TRUE(Pump([&] { return grid.Cell(3, 1) == "200"; })) << grid.Cell(4, 1);
+        Shot(form, "wizard_sending");
+        status = grid.Cell(3, 1);
+        form.Get<ui::Button>("bClose").Click();
+    });
+    Arg auth("PESEL=80010111110,IMIE1=JAN,NAZWISKO=KOWALSKI,DATAUR=1980-01-01,KWOTAPOP=123.50");
+    ShowWizard(0, QO_TRUE, auth.b, QO_TRUE);
+    EXPECT_EQ(status, "200");
+    EXPECT_EQ(Count("sendUnsignDocument"), 1);
+    EXPECT_EQ(Count("sendDocument"), 0);
+    EXPECT_EQ(shots, (std::vector<std::string>{"wizard_authorized", "wizard_outbox",
+                                               "wizard_sending", "wizard_root_ca_notice"}));
+    Clear();
+    std::filesystem::current_path(before);
 }
 
 }  // namespace
