@@ -15,6 +15,7 @@
 #include "EDeklaracje/send_timing.h"
 #include "EDeklaracje/xml_data.h"
 #include "platform/cert_store.h"
+#include "platform/codepage.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/page_control.h"
 #include "tests/EDeklaracje/engine_test_support.h"
@@ -140,7 +141,7 @@ TEST_F(OutboxDesktopTest, WizardSendsWithAuthorizationDataThroughTheOutbox) {
     Arg name("ZZ1B.DIGX");
     Arg definition(library::ReadFile(library::kSample / "ZZ1B.DIGX"));
     ASSERT_TRUE(AddDigX(name.b, definition.b));
-    Arg data(library::ReadFile(library::kSample / "forms-autoryzacja.ini"));
+    Arg data(platform::Cp1250ToUtf8(library::ReadFile(library::kSample / "forms-autoryzacja.ini")));
     ASSERT_TRUE(AddData(data.b));
     OnModal("TSelectFormulToSend_Form", "wizard_authorized", [](ui::Window& w) {
         w.Get<ui::Button>("b_Wyslij").Click();
