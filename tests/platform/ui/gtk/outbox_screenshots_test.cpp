@@ -1,13 +1,10 @@
 // The outbox window through the GTK toolkit against the local gateway peer: the documents, the
 // signed data and the sending grid once the gateway has accepted both documents.
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include <openssl/pem.h>
 #include "EDeklaracje/engine_mode.h"
 #include "EDeklaracje/outbox_window.h"
 #include "EDeklaracje/poczta_edeklaracje_form.h"
@@ -18,10 +15,9 @@
 #include "platform/codepage.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/page_control.h"
-#include "tests/EDeklaracje/engine_test_support.h"
+#include "tests/EDeklaracje/send_thread_test_support.h"
 #include "tests/library/host_test_support.h"
 #include "tests/platform/ui/gtk/desktop_test.h"
-#include "tests/support/gateway_peer_process.h"
 #include "tests/support/signing_certs.h"
 
 namespace qo {
@@ -29,11 +25,6 @@ namespace {
 
 namespace ui = platform::ui;
 using edeklaracje::TPocztaEDeklaracje_Form;
-
-std::string ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string Declaration(const char* office) {
     return std::string(
@@ -51,15 +42,7 @@ protected:
         edeklaracje::SetEngineMode(edeklaracje::em_SecureBB);
         peer =
             std::make_unique<test::GatewayPeerProcess>(QO_GATEWAY_PEER, registry.folder() / "peer");
-        const std::string pem = ReadAll(peer->CaCertificate());
-        BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
-        platform::X509Ptr ca(PEM_read_bio_X509(bio, nullptr, nullptr, nullptr));
-        BIO_free(bio);
-        ASSERT_TRUE(ca);
-        platform::AddToStore(platform::CertStoreAccess::CurrentUser, "Root",
-                             platform::NewEntry::Certificate(ca.get()));
-        const std::string host = peer->HostAndPort();
-        edeklaracje::test::SetServiceHosts(host, host, host, host);
+        edeklaracje::test::UsePeer(*peer);
     }
     void TearDown() override {
         edeklaracje::GlobalXMLDataList().Clear();
@@ -67,14 +50,8 @@ protected:
         DesktopTest::TearDown();
     }
 
-    // How many requests of that operation the peer has had.
     int Count(const std::string& operation) const {
-        const std::string log = ReadAll(peer->Dir() / "requests.log");
-        int n = 0;
-        for (std::size_t at = log.find("\t" + operation + "\t"); at != std::string::npos;
-             at = log.find("\t" + operation + "\t", at + 1))
-            ++n;
-        return n;
+        return edeklaracje::test::PeerRequests(*peer, operation);
     }
 
     test::TempRegistry registry;
