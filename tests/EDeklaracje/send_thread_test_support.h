@@ -45,6 +45,29 @@ inline std::string AuthorizedDeclaration() {
            "123.50</podp:Kwota></podp:DaneAutoryzujace></Deklaracja>";
 }
 
+// Trusts the peer's CA for the current user and points the four service hosts at the peer.
+inline void UsePeer(const qo::test::GatewayPeerProcess& peer) {
+    const std::string pem = ReadFile(peer.CaCertificate());
+    BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+    platform::X509Ptr ca(PEM_read_bio_X509(bio, nullptr, nullptr, nullptr));
+    BIO_free(bio);
+    ASSERT_TRUE(ca);
+    platform::AddToStore(platform::CertStoreAccess::CurrentUser, "Root",
+                         platform::NewEntry::Certificate(ca.get()));
+    const std::string host = peer.HostAndPort();
+    SetServiceHosts(host, host, host, host);
+}
+
+// How many requests of that operation the peer has had.
+inline int PeerRequests(const qo::test::GatewayPeerProcess& peer, const std::string& operation) {
+    const std::string log = ReadFile(peer.Dir() / "requests.log");
+    int n = 0;
+    for (std::size_t at = log.find("\t" + operation + "\t"); at != std::string::npos;
+         at = log.find("\t" + operation + "\t", at + 1))
+        ++n;
+    return n;
+}
+
 class OutboxPeerTest : public ::testing::Test {
 protected:
     OutboxPeerTest() {
@@ -61,15 +84,7 @@ protected:
     void Start(const std::string& script) {
         peer = std::make_unique<qo::test::GatewayPeerProcess>(
             QO_GATEWAY_PEER, registry.folder() / ("peer" + std::to_string(++peers)), script);
-        const std::string pem = ReadFile(peer->CaCertificate());
-        BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
-        platform::X509Ptr ca(PEM_read_bio_X509(bio, nullptr, nullptr, nullptr));
-        BIO_free(bio);
-        ASSERT_TRUE(ca);
-        platform::AddToStore(platform::CertStoreAccess::CurrentUser, "Root",
-                             platform::NewEntry::Certificate(ca.get()));
-        const std::string host = peer->HostAndPort();
-        SetServiceHosts(host, host, host, host);
+        UsePeer(*peer);
     }
 
     // A document signed with authorization data, ready to post.
@@ -84,14 +99,7 @@ protected:
         return ref;
     }
 
-    int Count(const std::string& operation) const {
-        const std::string log = ReadFile(peer->Dir() / "requests.log");
-        int n = 0;
-        for (std::size_t at = log.find("\t" + operation + "\t"); at != std::string::npos;
-             at = log.find("\t" + operation + "\t", at + 1))
-            ++n;
-        return n;
-    }
+    int Count(const std::string& operation) const { return PeerRequests(*peer, operation); }
 
     // Lets the window run (time passes, work is served) until it closed or Done holds.
     bool Serve(TPocztaEDeklaracje_Form& form, const std::function<bool()>& Done = nullptr,

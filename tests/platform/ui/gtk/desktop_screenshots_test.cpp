@@ -26,76 +26,16 @@
 #include "platform/string_list.h"
 #include "platform/ui/app.h"
 #include "platform/ui/control.h"
-#include "platform/ui/gtk/gtk_toolkit.h"
-#include "platform/ui/toolkit_backend.h"
 #include "platform/ui/tree_view.h"
 #include "tests/library/host_test_support.h"
+#include "tests/platform/ui/gtk/desktop_test.h"
 #include "tests/support/signing_certs.h"
 
 namespace qo {
 namespace {
 
 namespace ui = platform::ui;
-
-// One toolkit for the run: a toolkit is initialised once per process.
-ui::ToolkitBackend* Backend() {
-    static std::unique_ptr<ui::ToolkitBackend> backend = [] {
-        std::unique_ptr<ui::Toolkit> toolkit = ui::gtk::CreateGtkToolkit();
-        return toolkit ? std::make_unique<ui::ToolkitBackend>(std::move(toolkit)) : nullptr;
-    }();
-    return backend.get();
-}
-
-class DesktopTest : public ::testing::Test {
-protected:
-    using Handler = std::function<void(ui::Window&)>;
-
-    void SetUp() override {
-        backend = Backend();
-        if (!backend) GTEST_SKIP() << "no display: the desktop screenshots are skipped";
-        std::filesystem::create_directories(QO_SCREENSHOT_DIR);
-        backend->on_modal_ready = [this](ui::Window& w) { Ready(w); };
-    }
-    void TearDown() override {
-        if (backend) backend->on_modal_ready = nullptr;
-    }
-
-    // The next modal showing of that class is saved as NAME.png, then handled.
-    void OnModal(std::string class_name, std::string shot, Handler handler) {
-        scripts[std::move(class_name)].push_back({std::move(shot), std::move(handler)});
-    }
-    // A message box answered with the button of that name ("OK", "Yes", "No", ...).
-    void AnswerBox(std::string shot, std::string button) {
-        OnModal("TMessageForm", std::move(shot),
-                [button](ui::Window& w) { w.Get<ui::Button>(button).Click(); });
-    }
-
-    void Ready(ui::Window& w) {
-        auto it = scripts.find(w.ClassName());
-        if (it == scripts.end() || it->second.empty()) {
-            ADD_FAILURE() << "unexpected window " << w.ClassName() << " \"" << w.caption << "\"";
-            w.SetModalResult(ui::ModalResult::Cancel);
-            return;
-        }
-        const Script script = it->second.front();
-        it->second.erase(it->second.begin());
-        const std::string path = std::string(QO_SCREENSHOT_DIR) + "/" + script.shot + ".png";
-        EXPECT_TRUE(backend->SaveScreenshot(w, path)) << script.shot;
-        std::error_code ec;
-        EXPECT_GT(std::filesystem::file_size(path, ec), 2000u) << script.shot;
-        EXPECT_EQ(backend->ClippedControls(w), std::vector<std::string>{}) << script.shot;
-        shots.push_back(script.shot);
-        script.handler(w);
-    }
-
-    struct Script {
-        std::string shot;
-        Handler handler;
-    };
-    ui::ToolkitBackend* backend = nullptr;
-    std::map<std::string, std::vector<Script>> scripts;
-    std::vector<std::string> shots;
-};
+using test::DesktopTest;
 
 TEST_F(DesktopTest, MessageBoxesAnswerWithTheButtonPressed) {
     struct Case {
