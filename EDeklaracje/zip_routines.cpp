@@ -129,13 +129,7 @@ std::string MD5Hex(std::string_view Bytes) {
     unsigned int length = 0;
     if (EVP_Digest(Bytes.data(), Bytes.size(), digest, &length, EVP_md5(), nullptr) != 1)
         throw std::runtime_error("md5 failed");
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned int i = 0; i < length; ++i) {
-        out += hex[digest[i] >> 4];
-        out += hex[digest[i] & 15];
-    }
-    return out;
+    return lib::BytesToHex(std::string_view(reinterpret_cast<const char*>(digest), length));
 }
 
 }  // namespace qo::edeklaracje

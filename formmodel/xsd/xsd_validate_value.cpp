@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formmodel/xml_text_helpers.h"
+#include "formmodel/xsd/xsd_generate.h"
 #include "formmodel/xsd/xsd_lexical.h"
 #include "formmodel/xsd/xsd_nodes.h"
 #include "formmodel/xsd/xsd_unique_check.h"
@@ -36,24 +37,9 @@ std::size_t CharCount(std::string_view s) {
 
 const platform::FormatSettings& XmlSettings() { return XSDUnitState().PrivateFormatSettings; }
 
+// The types whose values are asked as text; "not set" counts as text too.
 bool IsTextType(TXSDType t) {
-    switch (t) {
-        case TXSDType::txsdString:
-        case TXSDType::txsdNormalizedString:
-        case TXSDType::txsdToken:
-        case TXSDType::txsdLanguage:
-        case TXSDType::txsdNMTOKEN:
-        case TXSDType::txsdName:
-        case TXSDType::txsdNCName:
-        case TXSDType::txsdID:
-        case TXSDType::txsdIDREF:
-        case TXSDType::txsdENTITY:
-        case TXSDType::txsdanyType:
-        case TXSDType::txsd1type:
-            return true;
-        default:
-            return false;
-    }
+    return t == TXSDType::txsd1type || VarTypeOfXSDType(t) == platform::varString;
 }
 
 bool IsIntegerType(TXSDType t) {

@@ -12,6 +12,7 @@
 #include <zip.h>
 
 #include "formmodel/xml_text_helpers.h"
+#include "lib/packed_string.h"
 #include "platform/codepage.h"
 #include "platform/openssl_handles.h"
 #include "platform/xml_handles.h"
@@ -110,13 +111,7 @@ std::string Digest(const EVP_MD* md, std::string_view bytes) {
     unsigned char d[EVP_MAX_MD_SIZE];
     unsigned len = 0;
     EVP_Digest(bytes.data(), bytes.size(), d, &len, md, nullptr);
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string hex;
-    for (unsigned i = 0; i < len; ++i) {
-        hex += kHex[d[i] >> 4];
-        hex += kHex[d[i] & 15];
-    }
-    return hex;
+    return lib::BytesToHex(std::string_view(reinterpret_cast<const char*>(d), len));
 }
 
 // A document that comes from outside: well-formed UTF-8, no DTD.
